@@ -1,16 +1,19 @@
 // Building and packing a project.
-//   BM_Build/0:   a project of 5,000 blocks compiled and its image written (target < 250 ms)
-//   BM_Build/500: a diagram of 500 pack instances, each linked in and out, numbered
-//                 (its links bound to the packs' connections) and built
+//   BM_Build/0:   a project of 5 diagrams of 153 gates (765 blocks, as many as the device's
+//                 block memory holds) compiled and its image written
+//   BM_Build/191: a diagram of 191 pack instances (as many as the block memory holds), each
+//                 linked in and out, numbered (its links bound to the packs' connections) and built
 //   BM_Pack:    50 diagrams and a 20 MB database packed into the archive (target < 1.5 s)
 //   BM_Unpack:  that archive unpacked into a folder (target < 0.5 s)
 
 #include "../../tests/plugins/qmakeprojectmanager/compiler/compilefixture.h"
 
 #include "model/kvofileprocessor.h"
+#include "model/projectdatatree.h"
 #include "project/archive/foldercompressor.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/core/projectarchiver.h"
+#include "records/fbdcommondef.h"
 
 #include "userprompt/userprompt.h"
 
@@ -147,12 +150,37 @@ struct Project
     std::unique_ptr<LumaflwProjectCore> core;
 };
 
-// Without packs, the image of 5,000 blocks; with packs, the numbering that binds their
-// links too, as each Build syncs first.
+// Build refuses blocks whose records take more than the device's block memory, so each
+// project is sized to fill it. Without packs: five diagrams of gates (types 1 to 5).
+constexpr int BuildDiagrams = 5;
+int gatesPerDiagram()
+{
+    int record = 0;
+    for (int type = 1; type <= 5; ++type)
+        record = qMax(record, int(vFbdCommonDefTable[type].recordSize));
+    return ProjectDataTree::BlockMemoryBytes / (BuildDiagrams * record);
+}
+
+// Per instance: its two NOTs and the XOR and NAND inside it (the pack block takes no record).
+int packsThatFit()
+{
+    const auto record = [](int type) { return int(vFbdCommonDefTable[type].recordSize); };
+    return ProjectDataTree::BlockMemoryBytes / (2 * record(1) + record(6) + record(4));
+}
+
+// Without packs, the image of a full block memory; with packs, the numbering that binds
+// their links too, as each Build syncs first.
 void BM_Build(benchmark::State &state)
 {
     const int packs = int(state.range(0));
-    std::unique_ptr<Project> project = packs ? std::make_unique<Project>(packs) : std::make_unique<Project>(5, 1000);
+    std::unique_ptr<Project> project = packs ? std::make_unique<Project>(packs)
+                                             : std::make_unique<Project>(BuildDiagrams, gatesPerDiagram());
+    const int used = project->core->projectTree()->usedBlockMemory();
+    if (used > ProjectDataTree::BlockMemoryBytes) {
+        state.SkipWithError(qPrintable(QStringLiteral("%1 bytes of blocks pass the block memory").arg(used)));
+        return;
+    }
+    state.counters["block_bytes"] = used;
     for (auto _ : state) {
         if (packs)
             project->core->syncProjectData(project->files, {}, nullptr);
@@ -162,7 +190,7 @@ void BM_Build(benchmark::State &state)
         }
     }
 }
-BENCHMARK(BM_Build)->Arg(0)->Arg(500)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Build)->Arg(0)->Arg(packsThatFit())->Unit(benchmark::kMillisecond);
 
 // 50 diagrams and a database grown to 20 MB of mixed text and noise.
 struct PackedProject : Project

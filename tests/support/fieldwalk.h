@@ -9,12 +9,18 @@
 #include "records/ipv4address.h"
 
 #include <QAbstractSpinBox>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QRadioButton>
 #include <QRegularExpression>
+#include <QSet>
 #include <QSpinBox>
+#include <QStackedWidget>
+#include <QTabBar>
+#include <QTabWidget>
 #include <QTest>
 #include <QtEndian>
 
@@ -29,13 +35,80 @@ inline bool isPlainField(const QLineEdit *edit)
     return !qobject_cast<const QAbstractSpinBox *>(parent) && !qobject_cast<const QComboBox *>(parent);
 }
 
-// The editable fields of a dialog or panel, as a user finds them: shown, enabled,
-// writable.
+// A page of a tab widget: hidden while another tab is shown, reached by its tab.
+inline bool isTabPage(const QWidget *widget)
+{
+    const QWidget *stack = widget->parentWidget();
+    return stack && qobject_cast<const QStackedWidget *>(stack) && qobject_cast<const QTabWidget *>(stack->parentWidget());
+}
+
+// Whether a user reaches the widget: shown once the tabs holding it are chosen.
+inline bool reachable(const QWidget *root, const QWidget *widget)
+{
+    for (const QWidget *w = widget; w && w != root; w = w->parentWidget())
+        if (w->isHidden() && !isTabPage(w))
+            return false;
+    return true;
+}
+
+// Where a widget sits below the root: each step its object name, or for a widget
+// without one its class and place among its siblings of that class.
+inline QString pathOf(const QWidget *root, const QWidget *widget)
+{
+    QStringList steps;
+    for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
+        QString step = w->objectName();
+        if (step.isEmpty()) {
+            int index = 0;
+            if (const QWidget *parent = w->parentWidget())
+                for (const QObject *sibling : parent->children()) {
+                    if (sibling == w)
+                        break;
+                    if (sibling->isWidgetType() && sibling->metaObject() == w->metaObject()
+                        && sibling->objectName().isEmpty())
+                        ++index;
+                }
+            step = QStringLiteral("%1#%2").arg(QLatin1String(w->metaObject()->className())).arg(index);
+        }
+        steps.prepend(step);
+    }
+    return steps.join(QLatin1Char('/'));
+}
+
+// A path as a row names it: its last two steps.
+inline QString shortPath(const QString &path)
+{
+    return path.section(QLatin1Char('/'), -2);
+}
+
+inline QWidget *atPath(QWidget *root, const QString &path)
+{
+    for (QWidget *widget : root->findChildren<QWidget *>())
+        if (pathOf(root, widget) == path)
+            return widget;
+    return nullptr;
+}
+
+// Chooses the tabs that hold the widget, as a click on each tab does.
+inline void bringForward(QWidget *root, QWidget *widget)
+{
+    for (QWidget *w = widget; w && w != root; w = w->parentWidget())
+        if (isTabPage(w)) {
+            auto *tabs = static_cast<QTabWidget *>(w->parentWidget()->parentWidget());
+            const int index = tabs->indexOf(w);
+            if (tabs->currentIndex() != index)
+                QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
+                                  tabs->tabBar()->tabRect(index).center());
+        }
+}
+
+// The editable fields of a dialog or panel, found by their type whatever their name
+// and on every tab: shown (once their tab is chosen), enabled, writable.
 inline QList<QWidget *> editableFields(QWidget &dialog)
 {
     QList<QWidget *> fields;
     for (QWidget *widget : dialog.findChildren<QWidget *>()) {
-        if (!widget->isVisibleTo(&dialog) || !widget->isEnabled() || widget->objectName().isEmpty())
+        if (!reachable(&dialog, widget) || !widget->isEnabled())
             continue;
         if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
             if (isPlainField(edit) && !edit->isReadOnly())
@@ -49,6 +122,90 @@ inline QList<QWidget *> editableFields(QWidget &dialog)
         }
     }
     return fields;
+}
+
+// A choice a user makes that reaches a field: a check box or radio button clicked
+// (option -1), or a combo box's entry chosen.
+struct Choice
+{
+    QString control; // its path
+    int option = -1;
+    QString name() const
+    {
+        return option < 0 ? shortPath(control) : QStringLiteral("%1=%2").arg(shortPath(control)).arg(option);
+    }
+};
+
+inline void make(QWidget *root, const Choice &choice)
+{
+    QWidget *control = atPath(root, choice.control);
+    if (!control)
+        return;
+    bringForward(root, control);
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        combo->setCurrentIndex(choice.option);
+        emit combo->activated(choice.option);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->click();
+    }
+}
+
+// The choices that reach fields `fields` does not find as the dialog stands: each
+// check box, radio button and combo entry tried and put back, the first that reaches
+// a field kept for it. With each choice, the paths of the fields it reaches.
+template <typename Fields>
+QList<QPair<Choice, QStringList>> choicesReachingFields(QWidget *root, Fields fields)
+{
+    QSet<QString> reached;
+    for (QWidget *field : fields())
+        reached.insert(pathOf(root, field));
+    QList<Choice> choices;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!reachable(root, widget) || !widget->isEnabled())
+            continue;
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                if (i != combo->currentIndex())
+                    choices.append({pathOf(root, combo), i});
+        } else if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget)) {
+            choices.append({pathOf(root, widget), -1});
+        }
+    }
+    QList<QPair<Choice, QStringList>> found;
+    for (const Choice &choice : qAsConst(choices)) {
+        QWidget *control = atPath(root, choice.control);
+        if (!control || !reachable(root, control) || !control->isEnabled())
+            continue;
+        // What to put back: the entry chosen, or the radio button checked before.
+        auto *combo = qobject_cast<QComboBox *>(control);
+        const int before = combo ? combo->currentIndex() : -1;
+        QAbstractButton *checked = nullptr;
+        if (auto *radio = qobject_cast<QRadioButton *>(control)) {
+            if (radio->isChecked())
+                continue;
+            for (QRadioButton *other : root->findChildren<QRadioButton *>())
+                if (other != radio && other->isChecked() && other->parentWidget() == radio->parentWidget())
+                    checked = other;
+        }
+        make(root, choice);
+        QStringList newly;
+        for (QWidget *field : fields()) {
+            const QString path = pathOf(root, field);
+            if (!reached.contains(path)) {
+                reached.insert(path);
+                newly << path;
+            }
+        }
+        if (!newly.isEmpty())
+            found.append({choice, newly});
+        if (combo)
+            make(root, {choice.control, before});
+        else if (checked)
+            checked->click();
+        else if (qobject_cast<QCheckBox *>(control))
+            static_cast<QAbstractButton *>(control)->click();
+    }
+    return found;
 }
 
 // What is typed into a field: its bounds and one past each, a separator, a typo, a
@@ -146,6 +303,62 @@ inline QList<QByteArray> encodingsOf(const QString &typed, bool real)
         encodings << littleEndian(qToBigEndian(address), 4);
     }
     return encodings;
+}
+
+// The bytes a record keeps a typed value in, each with the byte that may follow it up
+// to the end of its field: a text's zero fill, a negative number's sign bytes.
+struct Placed
+{
+    QByteArray bytes;
+    char fill = 0;
+};
+
+inline QList<Placed> placedEncodingsOf(const QString &typed, bool real)
+{
+    QList<Placed> placed;
+    bool whole = false;
+    const qint64 number = typed.toLongLong(&whole);
+    for (const QByteArray &bytes : encodingsOf(typed, real))
+        placed.append({bytes, char(whole && number < 0 && bytes.size() <= 8 && bytes != typed.toUtf8() ? 0xFF : 0)});
+    return placed;
+}
+
+// Whether the record written after a value was typed is the one before with the value
+// in one place: every changed byte lies in the value's own bytes or in the fill after
+// them (a value cut, or written beside its field, leaves a change outside). Tells what
+// changed otherwise.
+inline bool writtenInPlace(const QByteArray &before, const QByteArray &after, const QString &typed, bool real,
+                           QString *changedBytes)
+{
+    int first = -1;
+    int last = -1;
+    for (int i = 0; i < qMin(before.size(), after.size()); ++i)
+        if (before.at(i) != after.at(i)) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+    if (before.size() != after.size())
+        last = qMax(before.size(), after.size()) - 1;
+    if (first < 0 && before.size() == after.size())
+        return true;
+    if (first < 0)
+        first = qMin(before.size(), after.size());
+    for (const Placed &encoding : placedEncodingsOf(typed, real)) {
+        const int size = encoding.bytes.size();
+        for (int k = qMax(0, first - size + 1); k <= first; ++k) {
+            if (after.mid(k, size) != encoding.bytes)
+                continue;
+            bool filled = true;
+            for (int i = k + size; i <= last && filled; ++i)
+                filled = i < after.size() && after.at(i) == encoding.fill;
+            if (filled)
+                return true;
+        }
+    }
+    *changedBytes = QStringLiteral("bytes %1 to %2 became %3").arg(first).arg(last).arg(
+        QString::fromLatin1(after.mid(first, qMin(last - first + 1, 24)).toHex(' ')));
+    return false;
 }
 
 } // namespace FieldWalk

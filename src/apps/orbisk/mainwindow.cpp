@@ -325,6 +325,7 @@ bool MainWindow::openDataFile(const QString &path)
         connect(m_communicator, &InterCommunicator::transferFailed, this,
                 [this](u8_t, const QString &text) { m_linkNotes.append(text); });
         connect(m_communicator, &InterCommunicator::stateChanged, this, &MainWindow::updateWriteButton);
+        connect(m_communicator, &InterCommunicator::transferRunningChanged, this, &MainWindow::updateWriteButton);
         // The device's checks end with its login state.
         connect(opened, &LumaflwProjectCore::loginChanged, this, &MainWindow::updateWriteButton);
     }
@@ -385,6 +386,8 @@ QString MainWindow::writeRefusal() const
     if (!m_project->projectTree()->deviceMatchesProject())
         return tr("The connected device is not the one the project is made for: its CPU unit or its firmware "
                   "does not match.");
+    if (m_communicator->transferRunning())
+        return tr("A transfer is running on the link.");
     return QString();
 }
 
@@ -399,6 +402,11 @@ void MainWindow::on_pushButton_writeOnDevice_clicked()
 {
     if (!m_project)
         return;
+    // A transfer holding the link refuses the write with its own line.
+    if (m_communicator && m_communicator->refuseWhileBusy(DeviceFile::Image, true)) {
+        updateWriteButton();
+        return;
+    }
     const QString refusal = writeRefusal();
     if (!refusal.isEmpty()) {
         QMessageBox box(QMessageBox::Warning, tr("Incompatible Device Configuration"),

@@ -73,6 +73,9 @@ bool writeIec61850Workbook(const Iec61850WorkbookSources &sources, const QString
     writeRows(book, QStringLiteral("DataObjects"), sources.dataObjects, &connections, sources.lastLoaded,
               {0, 3, 4, 5, 6, 7});
     writeRows(book, QStringLiteral("Reports"), sources.reports, &connections, sources.lastLoaded, {0, 1, 3, 4});
+    // No report options: written as 0, which an importer lists an empty cell as.
+    for (int row = 0; row < sources.reports->rowCount(); ++row)
+        book.write(row + 2, 8, QStringLiteral("0"));
     writeRows(book, QStringLiteral("DataSets"), sources.datasets, &connections, sources.lastLoaded,
               {0, 1, 2, 3, 4, 5});
     writeRows(book, QStringLiteral("DataSetObjects"), sources.datasetObjects, nullptr, sources.lastLoaded,

@@ -1,5 +1,6 @@
 #include "userprompt/userprompt.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QColorDialog>
 #include <QFileDialog>
@@ -45,6 +46,11 @@ void UserPrompt::show(QMessageBox *box)
         return;
     }
     box->setAttribute(Qt::WA_DeleteOnClose);
+    // A box left open belongs to the window it was shown over: it never keeps the
+    // program running once that window is gone.
+    if (!box->parentWidget())
+        if (QWidget *over = QApplication::activeWindow())
+            box->setParent(over->window(), box->windowFlags());
     box->setModal(false);
     box->show();
     box->raise();

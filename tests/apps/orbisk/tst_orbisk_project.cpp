@@ -6,6 +6,7 @@
 #include "orbisk/lumaflowmanager.h"
 #include "orbisk/lumaflwproject.h"
 
+#include "comm/intercommunicator.h"
 #include "database/kvofilestabledata.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
@@ -234,9 +235,16 @@ void TestOrbiskProject::sendReportsItsCodes()
     OrbiskData data;
     Orbisk::LumaflowManager manager;
     std::unique_ptr<Orbisk::LumaflwProject> project(manager.openProject(data.dataFile));
-    // No link: the build succeeds and the transfer reports its own code.
+    // No link: the build succeeds and the transfer says in one line why nothing was sent,
+    // in no box of another subject.
+    QSignalSpy failed(project->projectTree()->communicator, &InterCommunicator::transferFailed);
     QVERIFY(!project->sendProject());
-    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().size(), 0);
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(),
+             QStringLiteral("Sending the project binary failed: the device is not connected; none of its %1 bytes "
+                            "were sent")
+                 .arg(project->deviceImage().size()));
     QVERIFY(!project->deviceImage().isEmpty());
     QCOMPARE(OrbiskData::read(project->projectBinaryPath()), project->deviceImage());
 }

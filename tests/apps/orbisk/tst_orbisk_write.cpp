@@ -36,8 +36,6 @@
 namespace {
 
 constexpr int Cpu = CompileFixture::DefaultCpu;
-// Longer than any wait of the test (milliseconds).
-constexpr int NeverWithinTheTest = 600000;
 
 QByteArray parameterFile(bool keepsArchives, int product = Cpu)
 {
@@ -121,6 +119,7 @@ private slots:
     void usbWriteFailureIsSaid();
     void anotherCpuIsNotWrittenTo();
     void cancelOfTryingResendIsSaid();
+    void writeIsOffWhileATransferRuns();
 };
 
 void TestOrbiskWrite::overTcp()
@@ -210,14 +209,7 @@ void TestOrbiskWrite::overUsb()
     // Only the fixed waits are shortened. The stand-in always answers: the timers that give
     // up on a silent device must never fire here, however late a loaded machine lets its
     // answers come, so they run longer than the test waits for anything.
-    SerialCommunicator::Timings timings;
-    timings.commandMs = NeverWithinTheTest;
-    timings.uploadSilenceMs = NeverWithinTheTest;
-    timings.replyMs = NeverWithinTheTest;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    SerialCommunicator::instance()->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     Writer w;
     SerialStandIn device;
     QVERIFY(device.start());
@@ -295,14 +287,7 @@ void TestOrbiskWrite::usbWriteFailureIsSaid()
     QFETCH(QString, end);
     QFETCH(int, pieces);
     SerialCommunicator *serial = SerialCommunicator::instance();
-    SerialCommunicator::Timings timings;
-    timings.commandMs = NeverWithinTheTest;
-    timings.uploadSilenceMs = NeverWithinTheTest;
-    timings.replyMs = NeverWithinTheTest;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    serial->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     Writer w;
     SerialStandIn device;
     QVERIFY(device.start());
@@ -433,6 +418,34 @@ void TestOrbiskWrite::cancelOfTryingResendIsSaid()
     QTest::qWait(100); // ten resend periods
     QCOMPARE(device.framesWith(3).size(), chunks);
     QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+// While the image goes over the USB link, Write is off and says why; reached anyway it
+// adds nothing to the link; the image arrives once and whole, and Write comes back.
+void TestOrbiskWrite::writeIsOffWhileATransferRuns()
+{
+    SerialStandIn::useAnsweringTimings();
+    Writer w;
+    SerialStandIn device;
+    QVERIFY(device.start());
+    device.files.insert(0, parameterFile(false));
+    QVERIFY(w.connectOverUsb(device));
+    QTRY_VERIFY_WITH_TIMEOUT(w.project->projectTree()->loggedIn && w.writeButton()->isEnabled(), 10000);
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    UserPrompt::clearRecorded();
+    device.holding = true;
+    w.write();
+    QVERIFY(w.link->transferRunning());
+    QVERIFY(!w.writeButton()->isEnabled());
+    QCOMPARE(w.writeButton()->toolTip(), QStringLiteral("A transfer is running on the link."));
+    w.window.on_pushButton_writeOnDevice_clicked();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    device.release();
+    QTRY_VERIFY(!w.link->transferRunning() && w.writeButton()->isEnabled());
+    QCOMPARE(device.uploaded.value(2), w.project->deviceImage());
+    QCOMPARE(device.commands.filter(QStringLiteral("AT+FILEWRITE")).size(), 1);
+    w.link->disconnectFromdevice();
+    MySerialPortInfo::setExtraPorts({});
 }
 
 QTEST_MAIN(TestOrbiskWrite)

@@ -52,6 +52,20 @@ void ICore::setMainWindow(MainWindow *window)
         connect(window, &MainWindow::aboutToClose, core, &ICore::coreAboutToClose, Qt::UniqueConnection);
 }
 
+void ICore::addPreCloseListener(const std::function<bool()> &listener)
+{
+    instance()->m_preCloseListeners.append(listener);
+}
+
+bool ICore::askPreCloseListeners()
+{
+    const QList<std::function<bool()>> listeners = instance()->m_preCloseListeners;
+    for (const std::function<bool()> &listener : listeners)
+        if (!listener())
+            return false;
+    return true;
+}
+
 QString ICore::resourcePath()
 {
     return instance()->m_resourcePath;

@@ -7,6 +7,8 @@
 #include <QPointer>
 #include <QString>
 
+#include <functional>
+
 class QSettings;
 class QMainWindow;
 class QWidget;
@@ -33,6 +35,10 @@ public:
     static QSettings *settings();
 
     static void setMainWindow(MainWindow *window);
+    // Asked in turn before the main window closes; one that answers false keeps it open
+    // (and asks no further).
+    static void addPreCloseListener(const std::function<bool()> &listener);
+    static bool askPreCloseListeners();
 
     static void addContextObject(IContext *context);
     static void removeContextObject(IContext *context);
@@ -66,6 +72,7 @@ private:
     QWidget *contextFocusWidget() const;
 
     MainWindow *m_mainWindow = nullptr;
+    QList<std::function<bool()>> m_preCloseListeners;
     QString m_resourcePath;
     QSettings *m_settings = nullptr;
     QList<QPointer<IContext>> m_contextObjects;

@@ -240,7 +240,7 @@ void MainWindow::openFile()
 
 void MainWindow::closeEvent(QCloseEvent *event)
 {
-    if (!EditorManager::closeAllEditors(true)) {
+    if (!ICore::askPreCloseListeners() || !EditorManager::closeAllEditors(true)) {
         event->ignore();
         return;
     }

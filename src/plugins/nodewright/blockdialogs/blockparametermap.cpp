@@ -310,7 +310,9 @@ QString lineEditText(const Block &block, const Row &row)
 {
     switch (row.place) {
     case Place::Ipv4: return Ipv4Address::text(readU32(block.record(), row.offset));
-    case Place::Latin1:
+    // A text field shows its text whole, up to its first zero byte; a message drops the
+    // blanks it is padded with.
+    case Place::Latin1: return block.readLatin1(row.offset, row.arg);
     case Place::Message: return block.readLatin1(row.offset, row.arg).remove(QRegExp(QStringLiteral(" +$")));
     default:
         if (block.kind(row) == BlockLayout::F32)
@@ -445,7 +447,9 @@ void storeRow(const Block &block, const Row &row)
 {
     QWidget *widget = block.context().builder->widget(QLatin1String(row.field));
     if (auto *edit = qobject_cast<QLineEdit *>(widget)) {
-        storeLineEditText(block, row, edit->text());
+        // A text left as it was shown keeps the field's bytes, those after its zero byte too.
+        if (row.place != Place::Latin1 || edit->text() != lineEditText(block, row))
+            storeLineEditText(block, row, edit->text());
     } else if (auto *spin = qobject_cast<QSpinBox *>(widget)) {
         // A box left as it was shown keeps what the record holds, even a value the
         // box cannot show.
@@ -474,11 +478,6 @@ bool isModbusReaderOrWriter(int type)
     return type == 14 || type == 15 || type == 103 || type == 46 || type == 47 || type == 104;
 }
 
-bool isPhysicalIo(int type)
-{
-    return (type >= 28 && type <= 32) || type == 34;
-}
-
 bool isLockedIo(int type)
 {
     return type >= 118 && type <= 123;
@@ -486,7 +485,7 @@ bool isLockedIo(int type)
 
 bool hasNumberList(int type)
 {
-    return isPhysicalIo(type) || type == 33 || type == 45 || isLockedIo(type);
+    return BlockNoManager::channelType(type) >= 0;
 }
 
 const int PulsePeriods[] = {1, 3, 5, 10, 15, 30, 60, 300, 600, 900, 1200, 1800, 3600, 7200, 10800, 21600, 43200, 86400};
@@ -898,6 +897,10 @@ void store(const Context &context)
     storeSpecial(block, type);
 }
 
+// The point calibrator's inputs that give X1 and X2 in place of its fields.
+constexpr int PointX1Input = 1;
+constexpr int PointX2Input = 3;
+
 QStringList refusals(const Context &context)
 {
     QStringList reasons;
@@ -905,8 +908,21 @@ QStringList refusals(const Context &context)
         return reasons;
     if (context.item->fblock()->fbdType == 102) {
         auto *line = context.builder->field<WidgetLinearLine>(QStringLiteral("equationlinearline"));
-        // Two points with one X make no line: the block's output would never change.
-        if (line && float(line->xaBox()->value()) == float(line->xbBox()->value()))
+        // Two points with one X make no line: the block's output would never change. Only
+        // points the user changed are his to mend, and a wired X is the engine's to take.
+        const FBlock_t *record = context.item->fblock();
+        const auto changed = [record](const QDoubleSpinBox *box, int offset) {
+            return float(box->value()) != readF32(record, offset);
+        };
+        const bool wired = context.item->getInput(PointX1Input) != FBlockUnconnected
+                           || context.item->getInput(PointX2Input) != FBlockUnconnected;
+        const bool touched = line
+                             && (changed(line->xaBox(), 20) || changed(line->yaBox(), 24) || changed(line->xbBox(), 28)
+                                 || changed(line->ybBox(), 32));
+        const bool same = line && float(line->xaBox()->value()) == float(line->xbBox()->value());
+        if (line)
+            FieldCheck::setMark(line->xbBox()->findChild<QLineEdit *>(), same && touched && !wired);
+        if (same && touched && !wired)
             reasons.append(QCoreApplication::translate("BlockParameterMap",
                                                        "Point Calibrator: the two points have the same X (%1); "
                                                        "give the second point another X.")

@@ -68,7 +68,7 @@ bool takesValueOnline(int type)
 
 bool hasNumberList(int type)
 {
-    return (type >= 28 && type <= 34) || type == 45 || (type >= 118 && type <= 123);
+    return BlockNoManager::channelType(type) >= 0;
 }
 
 QString comparatorSymbol(int operation)

@@ -49,6 +49,8 @@ QString rangeText(const QValidator *validator)
 {
     if (auto *explained = dynamic_cast<const ExplainedValidator *>(validator))
         return explained->reason();
+    if (qobject_cast<const IP4Validator *>(validator))
+        return IP4Validator::reason();
     if (auto *whole = qobject_cast<const QIntValidator *>(validator))
         return wholeRangeText(whole->bottom(), whole->top());
     if (auto *real = qobject_cast<const QDoubleValidator *>(validator))
@@ -60,15 +62,6 @@ QString rangeText(const QValidator *validator)
 QAbstractSpinBox *spinBoxOf(const QLineEdit *edit)
 {
     return qobject_cast<QAbstractSpinBox *>(edit->parentWidget());
-}
-
-void setMark(QLineEdit *edit, bool on)
-{
-    if (isMarked(edit) == on)
-        return;
-    edit->setProperty(MarkProperty, on);
-    edit->setStyleSheet(on ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
-    edit->setToolTip(on ? reasonOf(edit) : QString());
 }
 
 bool refuses(const QLineEdit *edit)
@@ -163,11 +156,32 @@ QString reason(const QValidator *validator)
 QString reasonOf(const QLineEdit *edit)
 {
     const QAbstractSpinBox *box = spinBoxOf(edit);
-    if (auto *whole = qobject_cast<const QSpinBox *>(box))
-        return wholeRangeText(whole->minimum(), whole->maximum());
-    if (auto *real = qobject_cast<const QDoubleSpinBox *>(box))
-        return realRangeText(real->minimum(), real->maximum());
-    return rangeText(edit->validator());
+    const QValidator *validator = edit->validator();
+    QString range;
+    bool whole = true;
+    if (auto *wholeBox = qobject_cast<const QSpinBox *>(box)) {
+        range = wholeRangeText(wholeBox->minimum(), wholeBox->maximum());
+    } else if (auto *real = qobject_cast<const QDoubleSpinBox *>(box)) {
+        range = realRangeText(real->minimum(), real->maximum());
+        whole = false;
+    } else {
+        range = rangeText(validator);
+        whole = !qobject_cast<const QDoubleValidator *>(validator);
+        if (!box && !qobject_cast<const QIntValidator *>(validator) && whole)
+            return range; // not a number field
+    }
+    // What in the text is wrong, where it is something the user may not see at once.
+    const QString fault = numberTextFault(edit->text(), whole);
+    return fault.isEmpty() ? range : QCoreApplication::translate("FieldCheck", "%1 %2").arg(fault, range);
+}
+
+void setMark(QLineEdit *edit, bool on)
+{
+    if (isMarked(edit) == on)
+        return;
+    edit->setProperty(MarkProperty, on);
+    edit->setStyleSheet(on ? QStringLiteral("QLineEdit { border: 2px solid red; }") : QString());
+    edit->setToolTip(on ? reasonOf(edit) : QString());
 }
 
 bool isMarked(const QLineEdit *edit)
@@ -175,28 +189,11 @@ bool isMarked(const QLineEdit *edit)
     return edit && edit->property(MarkProperty).toBool();
 }
 
-QValidator::State WholeNumberValidator::validate(QString &text, int &) const
-{
-    qint64 value = 0;
-    return readWholeNumber(text, &value) && value >= bottom() && value <= top() ? Acceptable : Intermediate;
-}
-
 QValidator::State RealNumberValidator::validate(QString &text, int &) const
 {
     float value = 0;
     return readRealNumber(text, &value) && double(value) >= bottom() && double(value) <= top() ? Acceptable
                                                                                                  : Intermediate;
-}
-
-QValidator::State Ipv4Validator::validate(QString &text, int &) const
-{
-    quint32 address = 0;
-    return Ipv4Address::fieldValue(text, &address) ? Acceptable : Intermediate;
-}
-
-QString Ipv4Validator::reason() const
-{
-    return Ipv4Address::fieldRule();
 }
 
 ByteTextValidator::ByteTextValidator(int length, QObject *parent)

@@ -4,6 +4,9 @@
 #include <QIntValidator>
 #include <QValidator>
 
+#include "project/dialogs/ip4validator.h"
+#include "project/dialogs/wholenumbervalidator.h"
+
 class DialogFormBuilder;
 class QLineEdit;
 class QStringList;
@@ -20,6 +23,8 @@ namespace FieldCheck {
 QLineEdit *markRefused(const DialogFormBuilder &builder, QStringList *reasons = nullptr);
 // Whether the field carries the mark.
 bool isMarked(const QLineEdit *edit);
+// Marks the field, or clears its mark.
+void setMark(QLineEdit *edit, bool on);
 // Tells the user in a warning box over the dialog why OK stored nothing.
 void showRefusal(QWidget *dialog, const QStringList &reasons);
 // What a field with this validator takes, as the refusal names it.
@@ -38,13 +43,7 @@ public:
 };
 
 // A dotted IPv4 address, or nothing (kept as 0.0.0.0): the one IPv4 field rule.
-class Ipv4Validator : public ExplainedValidator
-{
-public:
-    using ExplainedValidator::ExplainedValidator;
-    State validate(QString &text, int &position) const override;
-    QString reason() const override;
-};
+using Ipv4Validator = ::IP4Validator;
 
 // A text of at most `length` characters of one byte each (Latin-1).
 class ByteTextValidator : public ExplainedValidator
@@ -59,16 +58,8 @@ private:
     int m_length;
 };
 
-// A whole number of the range, read by `readWholeNumber`. It lets every key through: a
-// number beyond the range, a thousands separator or a typo stays in the field to be
-// refused with the range named, instead of keys being dropped into a number the user
-// did not type.
-class WholeNumberValidator : public QIntValidator
-{
-public:
-    using QIntValidator::QIntValidator;
-    State validate(QString &text, int &position) const override;
-};
+// A whole number of the range, letting every key through.
+using WholeNumberValidator = ::WholeNumberValidator;
 
 // A real number of the range, read by `readRealNumber`, letting every key through.
 class RealNumberValidator : public QDoubleValidator

@@ -96,6 +96,6 @@ QString WidgetTcpScoket::addressText(quint32 address)
 quint32 WidgetTcpScoket::addressValue(const QString &text)
 {
     quint32 address = 0;
-    Ipv4Address::parse(text, &address);
+    Ipv4Address::fieldValue(text, &address);
     return address;
 }

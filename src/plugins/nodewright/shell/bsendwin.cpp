@@ -6,7 +6,6 @@
 
 #include "comm/intercommunicator.h"
 #include "comm/serialcommunicator.h"
-#include "model/outputmessage.h"
 #include "model/programsettings.h"
 #include "project/dialogs/sendingprogressdialog.h"
 #include "records/netheader.h"
@@ -18,11 +17,6 @@
 
 #include <cstring>
 
-namespace {
-// The numbered boxes of the refusals: a busy serial link, and a link without TCP protocol.
-constexpr int SerialBusyMessage = 15;
-} // namespace
-
 BsendWin::BsendWin(QWidget *parent)
     : QDialog(parent)
     , m_ui(std::make_unique<Ui::BsendWin>())
@@ -30,7 +24,7 @@ BsendWin::BsendWin(QWidget *parent)
     m_ui->setupUi(this);
     setStyleSheet(roundedControlStyleSheet());
     m_ui->progressBar->setValue(0);
-    setWindowFlags(Qt::CustomizeWindowHint | Qt::WindowTitleHint);
+    setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint); // a window of its own over its parent
 }
 
 BsendWin::~BsendWin() = default;
@@ -62,6 +56,9 @@ void BsendWin::setCommunicator(InterCommunicator *communicator)
             if (state == CommDisconnected)
                 setButtonsEnabled(true);
         });
+        // No send while another transfer holds the link.
+        connect(communicator, &InterCommunicator::transferRunningChanged, this,
+                [this](bool running) { m_ui->sendtoDev->setEnabled(!running && m_ui->closeSendWin->isEnabled()); });
     }
     SerialCommunicator *serial = communicator ? communicator->serialcomm() : nullptr;
     if (serial && communicator->comInterface() == ComSerial) {
@@ -73,7 +70,7 @@ void BsendWin::setCommunicator(InterCommunicator *communicator)
 void BsendWin::setButtonsEnabled(bool enabled)
 {
     m_ui->openFile->setEnabled(enabled);
-    m_ui->sendtoDev->setEnabled(enabled);
+    m_ui->sendtoDev->setEnabled(enabled && !(m_communicator && m_communicator->transferRunning()));
     m_ui->closeSendWin->setEnabled(enabled);
 }
 
@@ -108,14 +105,14 @@ void BsendWin::on_sendtoDev_clicked()
         UserPrompt::exec(box);
         return;
     }
-    if (!m_communicator)
+    if (!m_communicator || m_communicator->refuseWhileBusy(DeviceFile::Image, true))
         return;
     QFile file(m_filePath);
     if (!file.open(QIODevice::ReadOnly))
         return;
-    m_data = file.readAll();
+    const QByteArray data = file.readAll();
     // The device runs what it is sent: only an image as the compiler writes it goes.
-    if (!isDeviceImage(m_data)) {
+    if (!isDeviceImage(data)) {
         QMessageBox box(QMessageBox::Warning, tr("Send Binary File"),
                         tr("%1 is not a device image.").arg(QFileInfo(m_filePath).fileName()), QMessageBox::Ok, this);
         UserPrompt::exec(box);
@@ -127,19 +124,10 @@ void BsendWin::on_sendtoDev_clicked()
     progress->show();
     // Off until the transfer ends, which may be at once.
     setButtonsEnabled(false);
-    const int result = m_communicator->sendProjectBinary(m_data.size(), m_data.constData());
-    if (result == ErrNone)
-        return;
-    setButtonsEnabled(true);
-    if (result == ErrSerialBusy) {
-        OutputMessage::errorMessage(SerialBusyMessage);
-    } else if (result == ErrNoTcpProtocol) {
-        QMessageBox box(QMessageBox::Warning, tr("Send Binary File"), tr("The device is not connected over TCP."),
-                        QMessageBox::Ok, this);
-        UserPrompt::exec(box);
-    } else {
-        OutputMessage::errorMessage(result);
-    }
+    // The link keeps its own copy while sending; a refusal is its one line, which
+    // also ends the dialog and gives the buttons back.
+    if (m_communicator->sendProjectBinary(data.size(), data.constData()) != ErrNone)
+        setButtonsEnabled(true);
 }
 
 void BsendWin::on_closeSendWin_clicked()

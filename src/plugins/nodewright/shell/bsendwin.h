@@ -39,6 +39,5 @@ private:
 
     std::unique_ptr<Ui::BsendWin> m_ui;
     QString m_filePath;
-    QByteArray m_data;
     QPointer<InterCommunicator> m_communicator;
 };

@@ -1,11 +1,15 @@
 #include "shell/iodisplaywidget.h"
 
+#include "blockdialogs/fieldcheck.h"
 #include "database/realspinbox.h"
 #include "engine/fbdengine.h"
 #include "records/fblock.h"
 
 #include <QCheckBox>
+#include <QEvent>
 #include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLineEdit>
 #include <QTimer>
 
 namespace {
@@ -125,8 +129,55 @@ QDoubleSpinBox *IoDisplayWidget::makeSpinBox(double minimum, double maximum)
 {
     auto *box = new RealSpinBox(this);
     box->setRange(minimum, maximum);
+    // The engine gets the number typed whole, never the prefixes on the way to it.
+    box->setKeyboardTracking(false);
+    box->installEventFilter(this);
     m_layout->addWidget(box);
     return box;
+}
+
+bool IoDisplayWidget::eventFilter(QObject *watched, QEvent *event)
+{
+    auto *box = static_cast<RealSpinBox *>(m_spinBox);
+    if (box && watched == box && !box->holdsANumber()) {
+        const bool enter = event->type() == QEvent::KeyPress
+                           && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+                               || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+        if (enter || event->type() == QEvent::FocusOut)
+            refuseTyped();
+    }
+    return QFrame::eventFilter(watched, event);
+}
+
+double IoDisplayWidget::inputValue() const
+{
+    if (m_type == AnalogIn)
+        if (const float *input = slot(vPtrPHYAI, channel(), vPLCMain.aiCount))
+            return double(*input);
+    // The RTD block's value and an input beyond the image: the last number taken.
+    return m_spinBox ? m_spinBox->value() : 0.0;
+}
+
+void IoDisplayWidget::refuseTyped()
+{
+    QLineEdit *edit = m_spinBox->findChild<QLineEdit *>();
+    const QString typed = edit->text();
+    const double held = inputValue();
+    {
+        const QSignalBlocker blocker(m_spinBox);
+        m_spinBox->setValue(held);
+        // setValue leaves the text alone when the value is the box's own already.
+        edit->setText(m_spinBox->textFromValue(held));
+    }
+    FieldCheck::setMark(edit, true);
+    edit->setToolTip(tr("\"%1\" was not taken. %2 The input holds %3.")
+                         .arg(typed, FieldCheck::reasonOf(edit), m_spinBox->textFromValue(held)));
+}
+
+void IoDisplayWidget::clearRefusal()
+{
+    if (QLineEdit *edit = m_spinBox ? m_spinBox->findChild<QLineEdit *>() : nullptr)
+        FieldCheck::setMark(edit, false);
 }
 
 bool IoDisplayWidget::hasTile(int fbdType)
@@ -152,6 +203,8 @@ QString IoDisplayWidget::defaultName() const
 void IoDisplayWidget::setName(const QString &name)
 {
     m_nameLabel->setText(name);
+    // A long name is cut by the tile's width; its tip shows it whole.
+    m_nameLabel->setToolTip(name);
 }
 
 QString IoDisplayWidget::name() const
@@ -184,12 +237,14 @@ void IoDisplayWidget::changeDinput(bool checked)
 
 void IoDisplayWidget::changeAinput(double value)
 {
+    clearRefusal();
     if (float *input = slot(vPtrPHYAI, channel(), vPLCMain.aiCount))
         *input = float(value);
 }
 
 void IoDisplayWidget::changeTempinput(double value)
 {
+    clearRefusal();
     fbd_update_blockvalue(quint16(blockNo()), float(value));
 }
 

@@ -34,6 +34,8 @@ public:
     QString pictureName() const { return m_pictureName; }
     QCheckBox *checkBox() const { return m_checkBox; }
     QDoubleSpinBox *spinBox() const { return m_spinBox; }
+    // The number the engine holds for an input tile.
+    double inputValue() const;
 
 public slots:
     void changeDinput(bool checked);
@@ -44,12 +46,20 @@ public slots:
     void checkRLYoutput();
     void checkPTOoutput();
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
     int blockNo() const;
     void setPicture(const QString &name);
-    // A box of the range that takes every float of it as typed; a text it cannot
-    // read stays as typed and writes nothing.
+    // A box of the range that takes every float of it as typed, once Enter is pressed
+    // or the box is left; a text it cannot read is refused there.
     QDoubleSpinBox *makeSpinBox(double minimum, double maximum);
+    // The typed text is no number of the box's range: the box shows the engine's
+    // number again, marked with the reason.
+    void refuseTyped();
+    // A number taken: the mark of an earlier refusal goes.
+    void clearRefusal();
 
     QLabel m_valueLabel;
     FBlock_t *m_block;

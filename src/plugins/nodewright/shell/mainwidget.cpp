@@ -406,7 +406,7 @@ void MainWidget::createToolBar()
     m_memoryBar->setMaximumHeight(15);
     m_memoryBar->setMinimumWidth(170);
     m_memoryBar->setMinimumHeight(20);
-    m_memoryBar->setMaximum(myProgressBar::MemoryBudget);
+    m_memoryBar->setMaximum(ProjectDataTree::BlockMemoryBytes);
     m_memoryBar->setValue(0);
     m_toolBar->addWidget(m_memoryBar);
 
@@ -1351,14 +1351,7 @@ void MainWidget::updateMemoryBar()
 {
     m_memoryBarTimer.stop();
     const ProjectDataTree *tree = m_document ? m_document->projectTree() : nullptr;
-    int used = 0;
-    if (tree)
-        for (const BlockLoadData_t *block : tree->getAllBlocks()) {
-            const int type = block->blockType();
-            if (type >= 0 && type < FbdTypeCount)
-                used += vFbdCommonDefTable[type].recordSize;
-        }
-    m_memoryBar->showUsage(used);
+    m_memoryBar->showUsage(tree ? tree->usedBlockMemory() : 0);
 }
 
 // ---- alignment, view and settings ----

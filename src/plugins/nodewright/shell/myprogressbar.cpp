@@ -1,5 +1,7 @@
 #include "shell/myprogressbar.h"
 
+#include "model/projectdatatree.h"
+
 namespace {
 
 const QString BarStyle = QStringLiteral(
@@ -35,7 +37,7 @@ QString myProgressBar::text() const
 void myProgressBar::showUsage(int usedBytes)
 {
     setMaximum(100);
-    setValue(qMin(100, usedBytes * 100 / MemoryBudget));
+    setValue(qMin(100, usedBytes * 100 / ProjectDataTree::BlockMemoryBytes));
     // A new style sheet polishes the bar again: only when the band changes.
     const QString style = styleFor(usedBytes);
     if (style != styleSheet())

@@ -10,8 +10,7 @@ public:
     explicit myProgressBar(QWidget *parent = nullptr);
 
     QString text() const override;
-    // Shows the bytes the project's blocks take of the device's block memory.
+    // Shows the bytes the project's blocks take of the device's block memory
+    // (ProjectDataTree::usedBlockMemory).
     void showUsage(int usedBytes);
-
-    static constexpr int MemoryBudget = 13814;
 };

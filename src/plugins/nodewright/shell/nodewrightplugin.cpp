@@ -35,6 +35,8 @@
 #include "engine/fbdengine.h"
 #include "model/blockloaddata.h"
 #include "model/eventlogger.h"
+#include "model/gateconfigreader.h"
+#include "model/genericgatedata.h"
 #include "model/outputmessage.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "model/programsettings.h"
@@ -44,6 +46,7 @@
 #include "project/dialogs/connectionprogressdialog.h"
 #include "project/lumaflwproject.h"
 #include "project/core/lumaflwprojectcore.h"
+#include "project/dialogs/sendingprogressdialog.h"
 #include "userprompt/userprompt.h"
 
 #include <coreplugin/actioncontainer.h>
@@ -61,6 +64,7 @@
 
 #include <QAction>
 #include <QDateTime>
+#include <QFileInfo>
 #include <QDesktopServices>
 #include <QGridLayout>
 #include <QListWidget>
@@ -131,7 +135,7 @@ public:
     std::unique_ptr<Ui::SimuForm> m_simuForm;
     QPointer<QWidget> m_onlineWidget;
     std::unique_ptr<Ui::OnlineForm> m_onlineForm;
-    std::unique_ptr<BsendWin> m_sendBinaryWin;
+    QPointer<BsendWin> m_sendBinaryWin; // the main window's
     bool m_onlineActive = false;
     bool m_simulationActive = false;
 };
@@ -161,6 +165,7 @@ NodewrightPlugin::~NodewrightPlugin()
             ExtensionSystem::PluginManager::removeObject(object);
             delete object;
         }
+    delete d->m_sendBinaryWin.data(); // unless the main window took it first
 }
 
 NodewrightPlugin *NodewrightPlugin::instance()
@@ -211,7 +216,11 @@ bool NodewrightPlugin::initialize(const QStringList &arguments, QString *errorSt
     addObject(d->m_onlineMode);
     addObject(d->m_onlineUiSwitcher);
 
-    d->m_sendBinaryWin = std::make_unique<BsendWin>();
+    // The window belongs to the main window: it goes with it, and never keeps the IDE running.
+    d->m_sendBinaryWin = new BsendWin(Core::ICore::mainWindow());
+    const QPointer<NodewrightPlugin> guard(this);
+    Core::ICore::addPreCloseListener([guard] { return !guard || guard->endTransferBeforeExit(); });
+    connect(Core::ICore::instance(), &Core::ICore::coreAboutToClose, this, &NodewrightPlugin::closeLinkWindows);
 
     d->m_connectAction = new QAction(QIcon(QStringLiteral(":/images/disconnected.png")),
                                      tr("Connect/Disconnect Device"), this);
@@ -326,6 +335,9 @@ void NodewrightPlugin::wireProject(bool connecting)
         if (communicator) {
             disconnect(communicator, &InterCommunicator::stateChanged, this, &NodewrightPlugin::connectionStateChanged);
             disconnect(communicator, &InterCommunicator::linkLost, this, &NodewrightPlugin::endOnline);
+            disconnect(communicator, &InterCommunicator::transferRunningChanged, this,
+                       &NodewrightPlugin::updateRunActions);
+            disconnect(communicator, &InterCommunicator::transferRunningChanged, this, &NodewrightPlugin::updateActions);
         }
         if (tcp)
             disconnect(tcp, &TcpCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole);
@@ -348,6 +360,10 @@ void NodewrightPlugin::wireProject(bool connecting)
     if (communicator) {
         connect(communicator, &InterCommunicator::stateChanged, this, &NodewrightPlugin::connectionStateChanged);
         connect(communicator, &InterCommunicator::linkLost, this, &NodewrightPlugin::endOnline, Qt::UniqueConnection);
+        connect(communicator, &InterCommunicator::transferRunningChanged, this, &NodewrightPlugin::updateRunActions,
+                Qt::UniqueConnection);
+        connect(communicator, &InterCommunicator::transferRunningChanged, this, &NodewrightPlugin::updateActions,
+                Qt::UniqueConnection);
     }
     if (tcp)
         connect(tcp, &TcpCommunicator::consoleMessage, this, &NodewrightPlugin::writeOnConsole, Qt::UniqueConnection);
@@ -377,6 +393,8 @@ void NodewrightPlugin::changeStartupProject(ProjectExplorer::Project *project)
         if (d->m_onlineActive)
             stopOnline();
     }
+    if (m_project && m_project != project)
+        endTransferOf(m_project);
     if (m_project)
         wireProject(false);
     m_project = qobject_cast<LumaflwProject *>(project);
@@ -390,6 +408,36 @@ void NodewrightPlugin::changeStartupProject(ProjectExplorer::Project *project)
     }
     updateActions();
     updateRunActions();
+}
+
+void NodewrightPlugin::endTransferOf(LumaflwProject *project)
+{
+    InterCommunicator *communicator = project ? project->communicator() : nullptr;
+    if (communicator && communicator->transferRunning())
+        communicator->cancelFileTransfer();
+}
+
+bool NodewrightPlugin::endTransferBeforeExit()
+{
+    InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
+    if (!communicator || !communicator->transferRunning())
+        return true;
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Lumaflow"),
+                    tr("A transfer with the device is running. End it and exit?"), QMessageBox::Yes | QMessageBox::No,
+                    Core::ICore::mainWindow());
+    box.setDefaultButton(QMessageBox::No);
+    if (UserPrompt::exec(box) != QMessageBox::Yes)
+        return false;
+    communicator->cancelFileTransfer();
+    return true;
+}
+
+void NodewrightPlugin::closeLinkWindows()
+{
+    if (d->m_sendBinaryWin)
+        d->m_sendBinaryWin->close();
+    if (SendingProgressDialog::isShown())
+        SendingProgressDialog::instance()->closeAndDelete();
 }
 
 void NodewrightPlugin::updateLineLabelSideBars()
@@ -464,7 +512,9 @@ void NodewrightPlugin::updateRunActions()
     d->m_connectAction->setEnabled(m_project);
     const ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
     const InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
-    const bool ready = tree && communicator && communicator->isConnected() && tree->deviceMatchesProject();
+    // One transfer per link: nothing is sent while another holds it.
+    const bool ready = tree && communicator && communicator->isConnected() && tree->deviceMatchesProject()
+                       && !communicator->transferRunning();
     d->m_sendBinaryAction->setEnabled(ready);
     if (d->m_runAction)
         d->m_runAction->setEnabled(ready);
@@ -490,7 +540,8 @@ void NodewrightPlugin::updateActions()
     d->m_simuForm->stopSim->setEnabled(d->m_simulationActive);
     const InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
     d->m_onlineForm->startOnline->setEnabled(m_project && communicator && communicator->isConnected()
-                                             && !d->m_onlineActive && !d->m_simulationActive);
+                                             && !communicator->transferRunning() && !d->m_onlineActive
+                                             && !d->m_simulationActive);
     d->m_onlineForm->stopOnline->setEnabled(d->m_onlineActive);
 }
 
@@ -522,7 +573,20 @@ void NodewrightPlugin::startBuiltSimulation(bool built)
         return;
     }
     if (!built) {
-        OutputMessage::errorMessage(19);
+        m_project->core()->showBuildFailed();
+        return;
+    }
+    const auto refuse = [this](const QString &why) {
+        Core::MessageManager::writeHtml(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"), why.toHtmlEscaped()),
+                                        Core::MessageManager::WithFocus);
+        OutputMessage::errorMessage(19, QLatin1String("\n") + why);
+        updateActions();
+    };
+    // A rung the build could not convert for the engine is not simulated: the reason
+    // the build gave says what to change.
+    const QStringList unconverted = m_project->core()->simulatorProblems();
+    if (!unconverted.isEmpty()) {
+        refuse(tr("The simulator cannot run the project as drawn: %1").arg(unconverted.join(QLatin1Char(' '))));
         return;
     }
     // A start powers the simulated device up afresh: no value is left from an earlier
@@ -530,15 +594,25 @@ void NodewrightPlugin::startBuiltSimulation(bool built)
     fbd_clear_values();
     const int loaded = NetLoadsNetworks();
     if (loaded != FbdLoaded) {
-        // An image the engine refuses is never cycled; the loader's reason is said.
-        const QString why = tr("The simulator cannot load the image: %1 (result %2, block %3).")
-                                .arg(QString::fromLatin1(fbd_load_result_text(loaded)))
-                                .arg(loaded)
-                                .arg(fbd_get_error_block());
-        Core::MessageManager::writeHtml(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"), why.toHtmlEscaped()),
-                                        Core::MessageManager::WithFocus);
-        OutputMessage::errorMessage(19, QLatin1String("\n") + why);
-        updateActions();
+        // An image the engine refuses is never cycled; the loader's reason is said, and
+        // for a block the engine cannot run, which block to take out.
+        const int failing = fbd_get_error_block();
+        QString why = tr("The simulator cannot load the image: %1 (result %2, block %3).")
+                          .arg(QString::fromLatin1(fbd_load_result_text(loaded)))
+                          .arg(loaded)
+                          .arg(failing);
+        const ProjectDataTree *tree = m_project->projectTree();
+        const BlockLoadData_t *block = loaded == FbdErrCannotLoad && tree ? tree->getBlock(failing) : nullptr;
+        if (block) {
+            const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(block->blockType());
+            why += QLatin1Char(' ')
+                   + tr("Block %1 (%2) in %3 is of a type the simulator does not run: remove it, or replace it "
+                        "with blocks the simulator runs, to simulate the project.")
+                         .arg(failing)
+                         .arg(gate ? gate->blockName : QString::number(block->blockType()))
+                         .arg(QFileInfo(tree->getFileNameContainingBlock(failing)).fileName());
+        }
+        refuse(why);
         return;
     }
     disconnect(&m_clock, &QTimer::timeout, this, &NodewrightPlugin::stepSimulation);
@@ -606,7 +680,8 @@ void NodewrightPlugin::updateSimuGuiForProject(LumaflwProject *project)
         if (!IoDisplayWidget::hasTile(type))
             continue;
         auto *widget = new IoDisplayWidget(record, &m_clock);
-        widget->setName(widget->defaultName());
+        // Named as the diagram shows the block: the name the user gave it.
+        widget->setName(block->customBlockName.isEmpty() ? widget->defaultName() : block->customBlockName);
         QGridLayout *grid = widget->isInput() ? d->m_simuForm->inListLayout : d->m_simuForm->outListLayout;
         const int n = grid->count();
         grid->addWidget(widget, n / 5, n % 5);
@@ -701,8 +776,10 @@ void NodewrightPlugin::startOnline2()
         tree->clearOnlineBuffer();
     const int period = d->m_onlineForm->freqCombo->currentText().toInt();
     const bool overUsb = communicator->comInterface() == ComSerial;
-    const bool started = overUsb ? communicator->serialcomm()->startOnline(period)
-                                 : communicator->tcpcomm()->startOnline(period);
+    // The view shares the link with transfers: none may be running.
+    const bool started = !communicator->transferRunning()
+                         && (overUsb ? communicator->serialcomm()->startOnline(period)
+                                     : communicator->tcpcomm()->startOnline(period));
     if (!started) {
         const QString failure = overUsb ? tr("Cannot start online viewing over USB. Check your connection settings")
                                         : tr("Cannot start online viewing over TCP. Check your connection settings");
@@ -812,7 +889,7 @@ void NodewrightPlugin::toggleDeviceConnection()
 
 BsendWin *NodewrightPlugin::sendBinaryWindow() const
 {
-    return d->m_sendBinaryWin.get();
+    return d->m_sendBinaryWin.data();
 }
 
 void NodewrightPlugin::showSendBinaryWin()

@@ -92,6 +92,13 @@ public slots:
 
 private:
     void wireProject(bool connect);
+    // Exit asks first while a transfer runs on the link, and ends it with its one line
+    // when the user goes on; false keeps the IDE open.
+    bool endTransferBeforeExit();
+    // A transfer of a project that closes ends with it, said in its one line.
+    void endTransferOf(LumaflwProject *project);
+    // The windows of the device link go with the main window.
+    void closeLinkWindows();
     // The second half of a start, once the project's build has run.
     void startBuiltSimulation(bool built);
     // A running simulation or online view keeps its project as the startup project.

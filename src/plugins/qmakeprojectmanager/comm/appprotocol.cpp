@@ -166,9 +166,11 @@ void AppProtocol::recv(const u8_t *data, int length)
         const int held = m_rx.size() - i;
         const int l = getU16(b + 4);
         if (b[2] == kMagic[2] && b[3] == kMagic[3]) {
-            if (b[0] == kMagic[0] && b[1] == kMagic[1] && l > kMaxPayload + 1) {
-                // Longer than any frame may be: waiting for it would swallow what follows.
-                emit frameRefused(u32_t(l - 1));
+            const int limit = held > kHeaderSize && b[0] == kMagic[0] && b[1] == kMagic[1] && l > 0
+                    ? payloadLimit(b[6]) : -1;
+            if (limit >= 0 && l - 1 > limit) {
+                // Longer than this command may be: waiting for it would swallow what follows.
+                emit frameRefused(b[6], u32_t(l - 1), u32_t(limit));
                 i = resyncPosition(i + 1);
                 continue;
             }
@@ -219,6 +221,18 @@ void AppProtocol::recv(const u8_t *data, int length)
     }
     m_rx.remove(0, std::min(i, m_rx.size()));
     m_inRecv = false;
+}
+
+int AppProtocol::payloadLimit(u8_t command) const
+{
+    constexpr int kChunkRecord = 13; // file, three 32-bit fields
+    switch (command) {
+    case E_APPPROTOCOL_FILE_SENDTODEVICE: return 5; // acknowledgement: file, position
+    case E_APPPROTOCOL_FILE_SENDTOSERVER: return kChunkRecord + kChunkSize; // a pushed chunk
+    case E_APPPROTOCOL_FILE_GETDATA: // a checked part: what was asked for, at most
+        return kChunkRecord + int(std::min<u32_t>(std::max<u32_t>(m_checkedAsk, kChunkSize), 0xFFFF));
+    default: return -1;
+    }
 }
 
 int AppProtocol::resyncPosition(int from) const
@@ -277,6 +291,10 @@ int AppProtocol::send_file(u8_t file, const u8_t *data, u32_t size)
         qCDebug(lfComm) << "send_file: NULL return";
         return 0;
     }
+    if (m_sendActive) {
+        qCDebug(lfComm) << "send_file: a send is running; ignored";
+        return -1;
+    }
     if (!m_client || !m_client->isConnected()) {
         // Nothing goes out on a link that is not up, now or on a later one.
         emit on_file_send_failed(file, 0, size, TransferFailure::NotConnected);
@@ -284,7 +302,7 @@ int AppProtocol::send_file(u8_t file, const u8_t *data, u32_t size)
     }
     m_sendFileNo = file;
     m_phase = 2;
-    m_sendData = data;
+    m_sendBytes = QByteArray(reinterpret_cast<const char *>(data), int(size));
     m_sendPos = 0;
     m_sendAcked = 0;
     m_sendTotal = size;
@@ -348,7 +366,7 @@ void AppProtocol::on_send_progress()
         return;
     }
     const u32_t n = std::min<u32_t>(kChunkSize, m_sendTotal - m_sendPos);
-    const char *chunkData = reinterpret_cast<const char *>(m_sendData) + m_sendPos;
+    const char *chunkData = m_sendBytes.constData() + m_sendPos;
     QByteArray chunk;
     chunk.reserve(13 + static_cast<int>(n));
     chunk.append(static_cast<char>(m_sendFileNo));
@@ -382,7 +400,7 @@ void AppProtocol::stopSending()
     m_sendActive = false;
     m_resendCount = 0;
     m_silenceSaid = false;
-    m_sendData = nullptr;
+    m_sendBytes.clear();
     m_lastChunk.clear();
 }
 
@@ -454,6 +472,7 @@ int AppProtocol::get_file(u8_t file)
 {
     m_requestedFileNo = file;
     m_receiving = true;
+    m_requestRetryCount = 0;
     m_archiveHeaderSeen = 0;
     m_unknownDataCount = 0;
     send_command(E_APPPROTOCOL_FILE_SENDTOSERVER, &file, 1);
@@ -463,6 +482,15 @@ int AppProtocol::get_file(u8_t file)
 
 void AppProtocol::retryGet_file()
 {
+    if (!m_receiving)
+        return;
+    // Asked again as often as a checked part; then the receive fails like any other.
+    if (++m_requestRetryCount > m_timings.checkedRetryLimit) {
+        m_requestRetryCount = 0;
+        m_phase = 0;
+        failReceive(TransferFailure::DeviceSilent);
+        return;
+    }
     emit infoMessage(QStringLiteral("File receive timeout. Retrying..."));
     m_archiveHeaderSeen = 0;
     m_unknownDataCount = 0;
@@ -472,8 +500,13 @@ void AppProtocol::retryGet_file()
 
 void AppProtocol::clearWaitTimer()
 {
+    const bool waiting = m_requestTimer->isActive() || m_interPartTimer->isActive();
     m_requestTimer->stop();
     m_interPartTimer->stop();
+    // Other bytes from the device do not answer a request: a file still asked for is
+    // asked again, and at last given up, counting from now.
+    if (waiting && m_receiving)
+        m_requestTimer->start();
 }
 
 void AppProtocol::linkClosed(TransferFailure reason)
@@ -520,6 +553,12 @@ void AppProtocol::abandonPushedReceive(const QString &reason)
 
 void AppProtocol::handlePushedChunk(const u8_t *payload, u16_t length)
 {
+    if (!m_receiving) {
+        // Only a file asked for is taken.
+        qCDebug(lfComm) << "pushed chunk without a request ignored";
+        return;
+    }
+    m_requestRetryCount = 0;
     m_phase = 3;
     const u8_t file = payload[0];
     const u32_t p = app_get_u32(payload + 1);
@@ -624,6 +663,7 @@ int AppProtocol::get_safe_file(u8_t file, u32_t position, u32_t length)
 void AppProtocol::requestCheckedPart(u8_t file, u32_t position, u32_t length)
 {
     m_requestedFileNo = file;
+    m_checkedAsk = length;
     u8_t request[9];
     request[0] = file;
     app_append_u32(request + 1, position);

@@ -28,7 +28,7 @@ public:
         int checkedRetryLimit = 10; // re-requests of one checked part before the receive fails
     };
 
-    static constexpr int kMaxPayload = 521;
+    static constexpr int kMaxPayload = 521; // the most the PC writes into one frame
     static constexpr int kChunkSize = 256;
 
     AppProtocol(CommServer *server, CommClient *client, QObject *parent = nullptr);
@@ -51,7 +51,12 @@ public:
     int send_modbus_read_request(u8_t unit, u16_t start, u16_t count);
     int send_modbus_write_request(u8_t unit, u16_t start, u16_t count, const u8_t *registers);
 
-    // File transfer.
+    // The most payload a frame of this command from the device may carry, or -1 where
+    // the protocol sets no bound below the length field's (the online values).
+    int payloadLimit(u8_t command) const;
+
+    // File transfer. The send keeps its own copy of the bytes until it ends; a send
+    // while another runs is ignored (callers refuse it first, see transferRunning).
     int send_file(u8_t file, const u8_t *data, u32_t size);
     int get_file(u8_t file);
     int get_safe_file(u8_t file, u32_t position, u32_t length);
@@ -65,6 +70,10 @@ public:
     void detachClient();
 
     u8_t sentFileNo() const { return m_sendFileNo; }
+    bool sendRunning() const { return m_sendActive; }
+    // A file asked of the device that has not all arrived.
+    bool receiveRunning() const { return m_receiving; }
+    u8_t requestedFileNo() const { return m_requestedFileNo; }
     u8_t receivedFileNo() const { return m_recvFileNo; }
     // The position up to which the device confirmed the file being sent.
     u32_t acknowledgedPosition() const { return m_sendAcked; }
@@ -90,7 +99,7 @@ signals:
     void on_file_recv_failed(u8_t FileNo, u32_t received, u32_t filetotal, TransferFailure reason);
     // The device sent a frame announcing more payload than the protocol allows; it is
     // not waited for.
-    void frameRefused(u32_t payloadLength);
+    void frameRefused(u8_t command, u32_t payloadLength, u32_t limit);
     void on_file_recv_progress(u32_t offset, u32_t filetotal);
     void on_file_recv(u8_t FileNo, QByteArray *FileBuf, u32_t FileSize);
 
@@ -126,7 +135,7 @@ private:
     QTimer *m_checkedPartTimer = nullptr; // a checked part the device does not send
     u8_t m_requestedFileNo = 0;
     int m_phase = 0;
-    const u8_t *m_sendData = nullptr;
+    QByteArray m_sendBytes; // the file being sent, owned until the send ends
     bool m_sendActive = false;
 
     QByteArray m_recvBuffer;
@@ -149,6 +158,8 @@ private:
 
     int m_resendCount = 0;       // resends since the last fresh chunk (per connection)
     int m_checkedRetryCount = 0; // re-requests of the current checked part
+    int m_requestRetryCount = 0; // repeats of a file request nobody answered
+    u32_t m_checkedAsk = kChunkSize; // bytes the last checked-part request asked for
     Timings m_timings;
 
     QByteArray m_rx;      // bytes received and not yet parsed

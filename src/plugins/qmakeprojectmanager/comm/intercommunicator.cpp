@@ -4,6 +4,7 @@
 #include "comm/commclient.h"
 #include "comm/serialcommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "comm/transferend.h"
 #include "records/floattext.h"
 
 #include <QtEndian>
@@ -46,6 +47,12 @@ InterCommunicator::InterCommunicator(QObject *parent)
     connect(m_serial, &SerialCommunicator::transferFailed, this, &InterCommunicator::transferFailed);
     connect(m_serial, &SerialCommunicator::sendProgress, this, &InterCommunicator::sendProgress);
     connect(m_serial, &SerialCommunicator::receiveProgress, this, &InterCommunicator::receiveProgress);
+
+    // Every end of a transfer, however it ends, may free the link.
+    connect(this, &InterCommunicator::sendCompleted, this, &InterCommunicator::noteTransfer);
+    connect(this, &InterCommunicator::transferFailed, this, &InterCommunicator::noteTransfer);
+    connect(this, &InterCommunicator::onFileRecv, this, &InterCommunicator::noteTransfer);
+    connect(this, &InterCommunicator::stateChanged, this, &InterCommunicator::noteTransfer);
 }
 
 InterCommunicator::~InterCommunicator()
@@ -113,22 +120,92 @@ void InterCommunicator::cancelFileTransfer()
 {
     if (m_interface == ComTcp)
         m_tcp->cancelFileTransfer();
+    else if (m_interface == ComSerial)
+        m_serial->cancelTransfer();
+    noteTransfer();
+}
+
+bool InterCommunicator::refuseWithoutLink(u8_t file)
+{
+    const bool up = m_interface == ComTcp ? m_tcp->commClient() && m_tcp->commClient()->isConnected()
+                                          : m_serial && m_serial->isOpen();
+    if (up)
+        return false;
+    const QString text = TransferEnd::receiveFailed(file, 0, 0, TransferFailure::NotConnected);
+    sayFailure(text);
+    emit transferFailed(file, text);
+    return true;
 }
 
 void InterCommunicator::getFile(u8_t file)
 {
+    if (refuseWhileBusy(file, false) || refuseWithoutLink(file))
+        return;
     if (m_interface == ComTcp)
         m_tcp->getFile(file);
     else if (m_interface == ComSerial)
         m_serial->getFile(file);
+    noteTransfer();
 }
 
 void InterCommunicator::getSafeFile(u8_t file)
 {
+    if (refuseWhileBusy(file, false) || refuseWithoutLink(file))
+        return;
     if (m_interface == ComTcp)
         m_tcp->getSafeFile(file);
     else if (m_interface == ComSerial)
         m_serial->getFile(file);
+    noteTransfer();
+}
+
+bool InterCommunicator::transferRunning(u8_t *file, bool *sending) const
+{
+    if (m_interface == ComSerial)
+        return m_serial && m_serial->transferRunning(file, sending);
+    if (m_interface != ComTcp)
+        return false;
+    const AppProtocol *protocol = m_tcp->protocol();
+    if (!protocol)
+        return false;
+    // The device parameters read as a link comes up travel beside a transfer over TCP.
+    const bool receiving = protocol->receiveRunning() && protocol->requestedFileNo() != DeviceFile::Parameters;
+    if (!protocol->sendRunning() && !receiving)
+        return false;
+    if (file)
+        *file = protocol->sendRunning() ? protocol->sentFileNo() : protocol->requestedFileNo();
+    if (sending)
+        *sending = protocol->sendRunning();
+    return true;
+}
+
+bool InterCommunicator::refuseWhileBusy(u8_t file, bool sending)
+{
+    u8_t running = 0;
+    bool runningSends = false;
+    if (!transferRunning(&running, &runningSends))
+        return false;
+    const QString text = TransferEnd::refused(file, sending, running, runningSends);
+    sayFailure(text);
+    emit transferRefused(file, text);
+    return true;
+}
+
+void InterCommunicator::sayFailure(const QString &text)
+{
+    if (m_interface == ComTcp)
+        m_tcp->sayFailure(text);
+    else if (m_serial)
+        m_serial->sayFailure(text);
+}
+
+void InterCommunicator::noteTransfer()
+{
+    const bool running = transferRunning();
+    if (running == m_transferNoted)
+        return;
+    m_transferNoted = running;
+    emit transferRunningChanged(running);
 }
 
 QPointer<QObject> InterCommunicator::connection() const
@@ -146,25 +223,34 @@ bool InterCommunicator::mayStillSend(const QPointer<QObject> &decidedOn, u8_t fi
         return true;
     if (m_interface == ComTcp)
         m_tcp->refuseSend(file, size);
+    else if (m_serial)
+        m_serial->refuseSend(file, size);
     return false;
 }
 
 void InterCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size, const QPointer<QObject> &decidedOn)
 {
+    if (refuseWhileBusy(file, true))
+        return;
     if (mayStillSend(decidedOn, file, size))
         sendFile(file, data, size);
 }
 
 void InterCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
 {
+    if (refuseWhileBusy(file, true))
+        return;
     if (m_interface == ComTcp)
         m_tcp->sendFile(file, data, size);
     else if (m_interface == ComSerial)
         m_serial->sendFile(file, data, size);
+    noteTransfer();
 }
 
 ErorTypesX InterCommunicator::sendFile(int size, const char *data, FileSendType type, const QPointer<QObject> &decidedOn)
 {
+    if (refuseWhileBusy(u8_t(type), true))
+        return ErrSerialBusy;
     if (mayStillSend(decidedOn, u8_t(type), u32_t(size)))
         return sendFile(size, data, type);
     return m_interface == ComSerial ? ErrSerialPortClosed : ErrNone;
@@ -174,20 +260,29 @@ ErorTypesX InterCommunicator::sendFile(int size, const char *data, FileSendType 
 {
     const u8_t file = static_cast<u8_t>(type);
     const u8_t *bytes = reinterpret_cast<const u8_t *>(data);
+    if (refuseWhileBusy(file, true))
+        return ErrSerialBusy;
+    // Every refusal below is said in one line by the link it was meant for.
     if (m_interface == ComTcp) {
         AppProtocol *protocol = m_tcp->protocol();
-        if (!protocol)
+        if (!protocol) {
+            m_tcp->refuseSend(file, u32_t(size));
             return ErrNoTcpProtocol;
+        }
         protocol->send_file(file, bytes, static_cast<u32_t>(size));
-        return ErrNone;
-    }
-    if (m_interface == ComSerial) {
-        if (m_serial->getSerialState() != SerialIdle)
+    } else if (m_interface == ComSerial) {
+        if (m_serial->getSerialState() != SerialIdle) {
+            // A command's answer or the online view holds the port.
+            m_serial->refuseSend(file, u32_t(size), TransferFailure::LinkBusy);
             return ErrSerialBusy;
-        if (!m_serial->isOpen())
+        }
+        if (!m_serial->isOpen()) {
+            m_serial->refuseSend(file, u32_t(size));
             return ErrSerialPortClosed;
+        }
         m_serial->sendFile(file, bytes, static_cast<u32_t>(size));
     }
+    noteTransfer();
     return ErrNone;
 }
 

@@ -30,6 +30,13 @@ public:
     // connection goes to no other: the sends given one fail at once, with the line
     // that says so, when it is no longer the connection up.
     QPointer<QObject> connection() const;
+    // One transfer per link. The file sent or received by the transfer that holds the
+    // link now (a send, a download; on USB also a parameter read, the port being one
+    // stream), false when none does.
+    bool transferRunning(u8_t *file = nullptr, bool *sending = nullptr) const;
+    // Every request for a transfer asks this first: when another holds the link it is
+    // refused with one line, before anything of the running one is touched.
+    bool refuseWhileBusy(u8_t file, bool sending);
     void sendFile(u8_t file, const u8_t *data, u32_t size);
     void sendFile(u8_t file, const u8_t *data, u32_t size, const QPointer<QObject> &decidedOn);
     ErorTypesX sendFile(int size, const char *data, FileSendType type);
@@ -80,6 +87,10 @@ signals:
     // A transfer on either link ended without the whole file confirmed or arrived;
     // text is the one line that says so.
     void transferFailed(u8_t file, const QString &text);
+    // A transfer asked for while another held the link; text is the line that said so.
+    void transferRefused(u8_t file, const QString &text);
+    // A transfer began or ended on the link (buttons that start one follow this).
+    void transferRunningChanged(bool running);
 
 private:
     void setLinkState(bool connected, CommunicatorState state);
@@ -87,6 +98,11 @@ private:
     void linkDown();
     // Whether a send decided on that connection may go out now; else says why.
     bool mayStillSend(const QPointer<QObject> &decidedOn, u8_t file, u32_t size);
+    // Tells transferRunningChanged when the link's state moved.
+    void noteTransfer();
+    void sayFailure(const QString &text);
+    // A file asked of a link that is not up fails at once with its one line.
+    bool refuseWithoutLink(u8_t file);
 
     TcpCommunicator *m_tcp = nullptr;
     QPointer<SerialCommunicator> m_serial; // the process-wide port, which tests may replace
@@ -95,4 +111,5 @@ private:
     bool m_connected = false;
     bool m_loginActive = false;
     bool m_endAsked = false; // this side asked the current link to end
+    bool m_transferNoted = false; // what transferRunningChanged last said
 };

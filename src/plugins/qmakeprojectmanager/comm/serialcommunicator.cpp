@@ -267,8 +267,41 @@ int SerialCommunicator::uploadPercent() const
     return static_cast<int>(qint64(m_confirmed) * 100 / m_total);
 }
 
+bool SerialCommunicator::transferRunning(u8_t *file, bool *sending) const
+{
+    const bool upload = m_state == SerialUpload;
+    if (!upload && m_state != SerialDownload)
+        return false;
+    if (file)
+        *file = upload ? m_sendFileNo : u8_t(m_readFileNo);
+    if (sending)
+        *sending = upload;
+    return true;
+}
+
+void SerialCommunicator::cancelTransfer()
+{
+    failTransferWithLink(TransferFailure::Cancelled);
+}
+
+void SerialCommunicator::sayFailure(const QString &text)
+{
+    emit consoleMessage(QStringLiteral("> ") + text, kRed);
+}
+
+void SerialCommunicator::refuseSend(u8_t file, u32_t size, TransferFailure why)
+{
+    const QString text = TransferEnd::sendFailed(file, 0, size, why);
+    sayFailure(text);
+    emit transferFailed(file, text);
+}
+
 void SerialCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
 {
+    if (transferRunning()) {
+        qCDebug(lfComm) << "sendFile: a transfer holds the port; ignored";
+        return;
+    }
     m_uploadStep = 0;
     m_state = SerialUpload;
     m_sendFileNo = file;
@@ -278,7 +311,8 @@ void SerialCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
         failUpload(TransferFailure::NotConnected);
         return;
     }
-    sendBinaryFile(static_cast<int>(size), data);
+    m_outgoing = QByteArray(reinterpret_cast<const char *>(data), int(size));
+    sendBinaryFile(static_cast<int>(size), reinterpret_cast<const u8_t *>(m_outgoing.constData()));
 }
 
 void SerialCommunicator::sendBinaryFile(int remaining, const u8_t *data)
@@ -369,7 +403,8 @@ void SerialCommunicator::failUpload(TransferFailure why)
     m_uploadStep = 0;
     m_state = SerialIdle;
     m_sendPtr = nullptr;
-    emit consoleMessage(QStringLiteral("> ") + text, kRed);
+    m_outgoing.clear();
+    sayFailure(text);
     emit transferFailed(m_sendFileNo, text);
     emit finished();
 }
@@ -385,7 +420,7 @@ void SerialCommunicator::failTransferWithLink(TransferFailure why)
         m_readState = 0;
         m_state = SerialIdle;
         m_received.clear();
-        emit consoleMessage(QStringLiteral("> ") + text, kRed);
+        sayFailure(text);
         emit transferFailed(u8_t(m_readFileNo), text);
     }
 }
@@ -402,6 +437,7 @@ void SerialCommunicator::endProcess()
         m_uploadStep = 0;
         m_state = SerialIdle;
         m_sendPtr = nullptr;
+        m_outgoing.clear();
         emit finished();
         emit sendCompleted(m_sendFileNo);
     } else if (m_state == SerialOnlineView) {
@@ -417,7 +453,12 @@ void SerialCommunicator::endProcess()
 
 void SerialCommunicator::getFile(u8_t file)
 {
+    if (transferRunning()) {
+        qCDebug(lfComm) << "getFile: a transfer holds the port; ignored";
+        return;
+    }
     m_readFileNo = file;
+    m_pokes = 0;
     m_state = SerialDownload;
     m_readState = 1;
     m_received.clear();
@@ -482,6 +523,7 @@ void SerialCommunicator::downloadStepRun()
         m_text.clear();
         return;
     }
+    m_pokes = 0;
     const int k = m_text.size();
     int take = k;
     if (m_partReceived + k > m_partSize)
@@ -535,9 +577,16 @@ void SerialCommunicator::onTimeout()
         endProcess();
         return;
     }
-    if (m_state == SerialDownload && m_readState == 2) {
-        sendCommand(SerialFileRead, QStringLiteral("4,0,1"));
-        qCDebug(lfComm) << " BUS HANGED, POKING...";
+    if (m_state == SerialDownload && (m_readState == 1 || m_readState == 2)) {
+        // A device poked this often without an answer is not answering.
+        if (++m_pokes > m_timings.downloadPokeLimit) {
+            failTransferWithLink(TransferFailure::DeviceSilent);
+            return;
+        }
+        if (m_readState == 2) {
+            sendCommand(SerialFileRead, QStringLiteral("4,0,1"));
+            qCDebug(lfComm) << " BUS HANGED, POKING...";
+        }
     }
 }
 
@@ -557,6 +606,9 @@ bool SerialCommunicator::startOnline(int periodMs)
 
 void SerialCommunicator::stopOnline()
 {
+    // A transfer holds the port: no online view runs, and nothing is written into its stream.
+    if (transferRunning())
+        return;
     m_parser->resetParser();
     m_commandTimer->stop();
     for (int i = 0; i < 3; ++i)

@@ -42,8 +42,18 @@ public:
 
     void sendCommand(PlcSerialCommand command, const QVariant &first = QVariant(), const QVariant &second = QVariant());
     void sendString(const QString &text);
+    // The upload keeps its own copy of the bytes until it ends. An upload or download
+    // asked for while another runs is ignored (callers refuse it first).
     void sendFile(u8_t file, const u8_t *data, u32_t size);
     void getFile(u8_t file);
+    // An upload or download holds the port (file and direction when asked).
+    bool transferRunning(u8_t *file = nullptr, bool *sending = nullptr) const;
+    // The user ends the running upload or download: its one line, nothing more written.
+    void cancelTransfer();
+    // A send that cannot go where it was meant to: the failure line, nothing sent.
+    void refuseSend(u8_t file, u32_t size, TransferFailure why = TransferFailure::NotConnected);
+    // Writes a failure line that ends no transfer (a request refused before it started).
+    void sayFailure(const QString &text);
     bool startOnline(int periodMs);
     void stopOnline();
     void sleepFor(int seconds);
@@ -52,6 +62,7 @@ public:
     struct Timings
     {
         int commandMs = 2000;       // download poke and default command timer
+        int downloadPokeLimit = 10; // pokes of a silent device before a download fails
         int uploadSilenceMs = 7000; // an upload ends when the device stays silent this long
         int replyMs = 2000;         // a reply without a line end is taken as it is after this
         int stopOnlineWaitMs = 3000;
@@ -134,7 +145,8 @@ private:
     int m_remaining = 0; // bytes not yet written
     int m_confirmed = 0; // bytes the device confirmed
     int m_total = 0;
-    const u8_t *m_sendPtr = nullptr;
+    QByteArray m_outgoing; // the file being uploaded, owned until the upload ends
+    const u8_t *m_sendPtr = nullptr; // into m_outgoing
     u8_t m_sendFileNo = 0;
 
     QTimer *m_commandTimer = nullptr;
@@ -148,6 +160,7 @@ private:
     int m_totalReceived = 0;
     int m_fileSize = 0;
     int m_readFileNo = 0;
+    int m_pokes = 0; // of a silent device during this download
     QByteArray m_received;
     QByteArray m_finished;
 

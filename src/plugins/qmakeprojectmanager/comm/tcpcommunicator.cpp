@@ -157,6 +157,8 @@ void TcpCommunicator::send_logout()
 
 bool TcpCommunicator::startOnline(int periodMs)
 {
+    if (!m_client || !m_client->isConnected())
+        return false; // a link that went is not told to start
     emit consoleMessage(QStringLiteral("> Starting online viewing on TCP"), kBlue);
     sendU32Command(E_APPPROTOCOL_SET_ONLINE, static_cast<u32_t>(periodMs));
     return true;
@@ -378,9 +380,14 @@ void TcpCommunicator::onProtocol_file_send_unanswered(u8_t file, u32_t acknowled
                         kBlue);
 }
 
-void TcpCommunicator::failTransfer(u8_t file, const QString &text)
+void TcpCommunicator::sayFailure(const QString &text)
 {
     emit consoleMessage(QStringLiteral("> ") + text, kRed);
+}
+
+void TcpCommunicator::failTransfer(u8_t file, const QString &text)
+{
+    sayFailure(text);
     emit transferFailed(file, text);
 }
 
@@ -394,12 +401,13 @@ void TcpCommunicator::onProtocol_file_recv_failed(u8_t file, u32_t received, u32
     failTransfer(file, TransferEnd::receiveFailed(file, received, total, reason));
 }
 
-void TcpCommunicator::onProtocol_frame_refused(u32_t payloadLength)
+void TcpCommunicator::onProtocol_frame_refused(u8_t command, u32_t payloadLength, u32_t limit)
 {
-    emit consoleMessage(QStringLiteral("> The device sent a frame of %1 bytes, longer than the %2 the protocol "
+    emit consoleMessage(QStringLiteral("> The device sent a %1 frame of %2 bytes, longer than the %3 the protocol "
                                        "allows; it was refused")
+                            .arg(AppProtocol::enumName_PlcTcpCommand(command).mid(int(qstrlen("E_APPPROTOCOL_"))))
                             .arg(payloadLength)
-                            .arg(AppProtocol::kMaxPayload),
+                            .arg(limit),
                         kRed);
 }
 

@@ -43,6 +43,8 @@ public:
     void sendFile(u8_t file, const u8_t *data, u32_t size);
     // A send that cannot go where it was meant to: the failure line, nothing sent.
     void refuseSend(u8_t file, u32_t size);
+    // Writes a failure line that ends no transfer (a request refused before it started).
+    void sayFailure(const QString &text);
     void cancelFileTransfer();
     void send_command(u8_t command, const void *payload, u16_t length);
     void set_plc_parameter(u32_t v0, u32_t v1, u32_t v2, u32_t v3, u32_t v4, u32_t v5, u32_t v6,
@@ -101,7 +103,7 @@ private slots:
     void onProtocol_file_send_unanswered(u8_t file, u32_t acknowledged, u32_t total);
     void onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total, TransferFailure reason);
     void onProtocol_file_recv_failed(u8_t file, u32_t received, u32_t total, TransferFailure reason);
-    void onProtocol_frame_refused(u32_t payloadLength);
+    void onProtocol_frame_refused(u8_t command, u32_t payloadLength, u32_t limit);
     void onProtocol_modbus_rtu_response(u8_t rtu_id, u16_t start, u8_t *buf, u8_t len);
 
 private:

@@ -16,6 +16,7 @@ QString reason(TransferFailure why)
     case TransferFailure::ConnectionClosed: return tr("the connection was closed");
     case TransferFailure::NotConnected: return tr("the device is not connected");
     case TransferFailure::DeviceRefused: return tr("the device refused it");
+    case TransferFailure::LinkBusy: return tr("the port is busy with a command or the online view");
     case TransferFailure::DataCorrupt: return tr("the device's data did not check");
     case TransferFailure::Cancelled: return tr("it was cancelled");
     }
@@ -37,12 +38,20 @@ QString TransferEnd::fileName(u8_t file)
 
 QString TransferEnd::sendFailed(u8_t file, u32_t confirmed, u32_t total, TransferFailure why)
 {
-    if (why == TransferFailure::NotConnected)
+    if (why == TransferFailure::NotConnected || why == TransferFailure::LinkBusy)
         return tr("Sending the %1 failed: %2; none of its %3 bytes were sent").arg(fileName(file), reason(why)).arg(total);
     return tr("Sending the %1 failed: %2 after %3 of %4 bytes")
         .arg(fileName(file), reason(why))
         .arg(confirmed)
         .arg(total);
+}
+
+QString TransferEnd::refused(u8_t file, bool sending, u8_t runningFile, bool runningSends)
+{
+    const QString asked = sending ? tr("Sending the %1 was refused") : tr("Receiving the %1 was refused");
+    const QString running = runningSends ? tr("the link is still sending the %1") : tr("the link is still receiving the %1");
+    return tr("%1: %2; nothing of it was started")
+        .arg(asked.arg(fileName(file)), running.arg(fileName(runningFile)));
 }
 
 bool TransferEnd::progressWorthALine(u32_t confirmed, u32_t total, u32_t chunk)
@@ -55,6 +64,8 @@ bool TransferEnd::progressWorthALine(u32_t confirmed, u32_t total, u32_t chunk)
 
 QString TransferEnd::receiveFailed(u8_t file, u32_t received, u32_t total, TransferFailure why)
 {
+    if (why == TransferFailure::NotConnected)
+        return tr("Receiving the %1 failed: %2; nothing was received").arg(fileName(file), reason(why));
     if (total == 0)
         return tr("Receiving the %1 failed: %2 before its first bytes").arg(fileName(file), reason(why));
     return tr("Receiving the %1 failed: %2 after %3 of %4 bytes")

@@ -12,6 +12,7 @@ enum class TransferFailure : int {
     ConnectionClosed,   // this side closed the link
     NotConnected,       // the link the transfer was meant for is not up
     DeviceRefused,      // the device answered that it does not take the file
+    LinkBusy,           // the link answers a command or shows the online view
     DataCorrupt,        // what the device sent did not check, again and again
     Cancelled           // the user cancelled it
 };
@@ -25,6 +26,8 @@ namespace TransferEnd {
 QString fileName(u8_t file);
 QString sendFailed(u8_t file, u32_t confirmed, u32_t total, TransferFailure why);
 QString receiveFailed(u8_t file, u32_t received, u32_t total, TransferFailure why);
+// A transfer asked for while another holds the link: nothing of either is touched.
+QString refused(u8_t file, bool sending, u8_t runningFile, bool runningSends);
 // Whether a line about progress is written for confirmed of total bytes, the
 // confirmation before it being chunk bytes back: at the first and the last, and
 // whenever the whole percent moves (a megabyte is a hundred lines, not four thousand).

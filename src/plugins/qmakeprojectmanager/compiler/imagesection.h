@@ -35,3 +35,6 @@ using ImageSectionBuilder = std::function<bool(ProjectDataTree *tree, BlockNoMan
 // when the section fits. Any text fails the build: a wrapped count would give the
 // device a corrupt section.
 using ImageSectionLimitCheck = std::function<QStringList(ProjectDataTree *tree)>;
+
+// Whether the project's table holds what places its section in the image.
+using ImageSectionPlaced = std::function<bool(ProjectDataTree *tree)>;

@@ -9,6 +9,9 @@
 #include "engine/fbdengine.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "model/deviceconfigreader.h"
+#include "model/gateconfigreader.h"
+#include "model/genericgatedata.h"
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "model/projectdeviceconfiguration.h"
@@ -61,28 +64,48 @@ bool writesNoRecord(int category)
 }
 
 // Header fields of each section: start offset, end offset (0 when the section has
-// only a start), and which formats carry it.
+// only a start), which formats carry it, and the model flag of the protocol it
+// configures with the names the refusal gives (null when every model runs it).
 struct SectionSlot
 {
     ImageSection section;
     size_t startField;
     size_t endField;
     bool inFormat17;
+    quint8 pProductFeature_t::*protocol;
+    const char *table;
+    const char *protocolName;
 };
 const SectionSlot sectionSlots[] = {
-    {ImageSection::RegisterMap, offsetof(pNetHeader_t, regMapOffset), 0, true},
-    {ImageSection::Iec61850, offsetof(pNetHeader_t, iec61850Offset), 0, true},
-    {ImageSection::StringTable, offsetof(pNetHeader_t, strTableOffset), 0, true},
-    {ImageSection::AinConfig, offsetof(pNetHeader_t, ainConfOffset), 0, true},
-    {ImageSection::RtdConfig, offsetof(pNetHeader_t, rtdConfOffset), 0, true},
-    {ImageSection::Mqtt, offsetof(pNetHeader_t, mqttStart), offsetof(pNetHeader_t, mqttEnd), true},
-    {ImageSection::Dnp3, offsetof(pNetHeader_t, dnp3Start), offsetof(pNetHeader_t, dnp3End), true},
-    {ImageSection::Nat, offsetof(pNetHeader_t, natStart), offsetof(pNetHeader_t, natEnd), true},
-    {ImageSection::Meter, offsetof(pNetHeader_t, meterStart), offsetof(pNetHeader_t, meterEnd), true},
-    {ImageSection::Iec103, offsetof(pNetHeader_t, iec103Start), offsetof(pNetHeader_t, iec103End), true},
-    {ImageSection::Rest, offsetof(pNetHeader_t, restStart), offsetof(pNetHeader_t, restEnd), true},
-    {ImageSection::TimeSync, offsetof(pNetHeader_t, timeSyncStart), offsetof(pNetHeader_t, timeSyncEnd), false},
+    {ImageSection::RegisterMap, offsetof(pNetHeader_t, regMapOffset), 0, true, nullptr, nullptr, nullptr},
+    {ImageSection::Iec61850, offsetof(pNetHeader_t, iec61850Offset), 0, true, &pProductFeature_t::iec61850,
+     QT_TRANSLATE_NOOP("KvoCompiler", "IEC61850"), "IEC 61850"},
+    {ImageSection::StringTable, offsetof(pNetHeader_t, strTableOffset), 0, true, nullptr, nullptr, nullptr},
+    {ImageSection::AinConfig, offsetof(pNetHeader_t, ainConfOffset), 0, true, nullptr, nullptr, nullptr},
+    {ImageSection::RtdConfig, offsetof(pNetHeader_t, rtdConfOffset), 0, true, nullptr, nullptr, nullptr},
+    {ImageSection::Mqtt, offsetof(pNetHeader_t, mqttStart), offsetof(pNetHeader_t, mqttEnd), true,
+     &pProductFeature_t::mqtt, QT_TRANSLATE_NOOP("KvoCompiler", "MQTT  Table"), "MQTT"},
+    {ImageSection::Dnp3, offsetof(pNetHeader_t, dnp3Start), offsetof(pNetHeader_t, dnp3End), true,
+     &pProductFeature_t::dnp3, QT_TRANSLATE_NOOP("KvoCompiler", "Dnp3 Master"), "DNP3"},
+    {ImageSection::Nat, offsetof(pNetHeader_t, natStart), offsetof(pNetHeader_t, natEnd), true, nullptr, nullptr,
+     nullptr},
+    {ImageSection::Meter, offsetof(pNetHeader_t, meterStart), offsetof(pNetHeader_t, meterEnd), true, nullptr, nullptr,
+     nullptr},
+    {ImageSection::Iec103, offsetof(pNetHeader_t, iec103Start), offsetof(pNetHeader_t, iec103End), true, nullptr,
+     nullptr, nullptr},
+    {ImageSection::Rest, offsetof(pNetHeader_t, restStart), offsetof(pNetHeader_t, restEnd), true, nullptr, nullptr,
+     nullptr},
+    {ImageSection::TimeSync, offsetof(pNetHeader_t, timeSyncStart), offsetof(pNetHeader_t, timeSyncEnd), false, nullptr,
+     nullptr, nullptr},
 };
+
+const SectionSlot *slotOf(ImageSection section)
+{
+    for (const SectionSlot &slot : sectionSlots)
+        if (slot.section == section)
+            return &slot;
+    return nullptr;
+}
 
 QHash<int, ImageSectionBuilder> &sectionBuilders()
 {
@@ -93,6 +116,12 @@ QHash<int, ImageSectionBuilder> &sectionBuilders()
 QHash<int, ImageSectionLimitCheck> &sectionLimitChecks()
 {
     static QHash<int, ImageSectionLimitCheck> checks;
+    return checks;
+}
+
+QHash<int, ImageSectionPlaced> &sectionPlacedChecks()
+{
+    static QHash<int, ImageSectionPlaced> checks;
     return checks;
 }
 
@@ -182,6 +211,55 @@ void KvoCompiler::setSectionLimitCheck(ImageSection section, ImageSectionLimitCh
     sectionLimitChecks().insert(int(section), std::move(check));
 }
 
+void KvoCompiler::setSectionPlaced(ImageSection section, ImageSectionPlaced placed)
+{
+    sectionPlacedChecks().insert(int(section), std::move(placed));
+}
+
+bool KvoCompiler::sectionPlaced(ImageSection section, ProjectDataTree *tree)
+{
+    const ImageSectionPlaced placed = sectionPlacedChecks().value(int(section));
+    return tree && placed && placed(tree);
+}
+
+bool KvoCompiler::deviceHasSection(ImageSection section, const pProductFeature_t *model)
+{
+    const SectionSlot *slot = slotOf(section);
+    return !slot || !slot->protocol || (model && model->*(slot->protocol) != 0);
+}
+
+QList<ImageSection> KvoCompiler::imageSections()
+{
+    QList<ImageSection> sections;
+    for (const SectionSlot &slot : sectionSlots)
+        sections.append(slot.section);
+    return sections;
+}
+
+quint32 KvoCompiler::sectionStart(const QByteArray &image, ImageSection section)
+{
+    const SectionSlot *slot = slotOf(section);
+    if (!slot || image.size() < NetImage::HeaderSize)
+        return 0;
+    return qFromLittleEndian<quint32>(reinterpret_cast<const uchar *>(image.constData()) + slot->startField);
+}
+
+QStringList KvoCompiler::sectionsOffDevice(ProjectDataTree *tree)
+{
+    QStringList refusals;
+    const pProductFeature_t *model = DeviceConfigReader::instance()->getGlobalDeviceFeatures().value(tree->mainDeviceCode);
+    const QString modelName = model ? DeviceConfigReader::instance()->getDeviceNameByID(tree->mainDeviceCode)
+                                    : tr("of product code %1").arg(tree->mainDeviceCode);
+    for (const SectionSlot &slot : sectionSlots) {
+        if (deviceHasSection(slot.section, model) || !sectionPlaced(slot.section, tree))
+            continue;
+        refusals << tr("The %1 tab has rows for %2, but the device %3 has no %2. Clear the rows in the %1 tab, "
+                       "or choose a device with %2.")
+                        .arg(tr(slot.table), QLatin1String(slot.protocolName), modelName);
+    }
+    return refusals;
+}
+
 const pNetHeader_t *KvoCompiler::pHeaderPtr() const
 {
     if (m_compiledBinary.size() < NetImage::HeaderSize)
@@ -198,6 +276,7 @@ void KvoCompiler::clearImages()
     m_lineRecords.clear();
     m_macroTexts.clear();
     m_simulatedNumbers.clear();
+    m_simulatorErrors.clear();
 }
 
 bool KvoCompiler::compileProject(CompilableProject *project, quint8 imageFormat)
@@ -424,6 +503,25 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
     // The analog and RTD input configuration sections number their rows in 8 bits.
     fieldValue<quint8>(header.aiCount - 1, tr("Analog input configuration, last input number"), limits);
     fieldValue<quint8>(header.rtdCount - 1, tr("RTD input configuration, last input number"), limits);
+    // A block on a channel the device set lacks would read or drive nothing.
+    for (const BlockLoadData_t *block : qAsConst(blocks)) {
+        const int kind = BlockNoManager::channelType(block->blockType());
+        if (kind < 0 || !limits)
+            continue;
+        const int count = kind < available.size() ? available.at(kind) : 0;
+        if (block->localBlockNo < count)
+            continue;
+        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(block->blockType());
+        const QString name = gate ? gate->blockName : QString::number(block->blockType());
+        if (count > 0)
+            limits->append(tr("Block %1 (%2) is on channel %3, but the device set has %4 such channels (0 to %5). "
+                              "Choose a channel below %4 in the block's dialog, or a device set that has channel %3.")
+                               .arg(block->blockNo()).arg(name).arg(block->localBlockNo).arg(count).arg(count - 1));
+        else
+            limits->append(tr("Block %1 (%2) is on channel %3, but the device set has no such channel. Remove the "
+                              "block, or choose a device set that has it.")
+                               .arg(block->blockNo()).arg(name).arg(block->localBlockNo));
+    }
 
     QByteArray image(reinterpret_cast<const char *>(&header), sizeof header);
     sortItems(merged);
@@ -496,6 +594,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
     m_projectFilePath = project->projectFilePath();
 
     MergedProject copy(project);
+    m_connectionErrors = sectionsOffDevice(&copy.tree);
     // A configuration whose counts or lengths do not fit their fields fails the build.
     for (const SectionSlot &slot : sectionSlots) {
         if (imageFormat == ImageFormat17 && !slot.inFormat17)
@@ -540,8 +639,7 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         if (connectNetwork(simulated, true, &simulatorErrors, &m_simulatedNumbers))
             m_simBinary = networkImage(simulated, imageFormat, nullptr, &lines, &macros, nullptr);
         else
-            for (const QString &error : qAsConst(simulatorErrors))
-                qWarning().noquote() << error;
+            m_simulatorErrors = simulatorErrors;
     }
     appendSections(&copy.tree, &copy.numbers, imageFormat);
     fbd_set_image(reinterpret_cast<const uint8_t *>(m_simBinary.constData()), uint32_t(m_simBinary.size()));

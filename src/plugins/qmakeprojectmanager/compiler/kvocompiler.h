@@ -15,6 +15,7 @@ class CompilableProject;
 class ProjectData;
 class ProjectDataTree;
 struct FBlock_t;
+struct pProductFeature_t;
 
 // Compiles a project's diagrams into the device image (formats 18 and 17) and the
 // simulator image that the engine runs.
@@ -37,6 +38,10 @@ public:
     // What the last compile met: links skipped because their end slot does not exist,
     // section limits exceeded (the build failed), table cells naming no block.
     QStringList lastConnectionErrors() const { return m_connectionErrors; }
+    // Why the last compile's simulator image is not the device's network: a ladder rung
+    // the conversion for the engine could not take (the device runs it as drawn). Empty
+    // when the simulator runs what the device does.
+    QStringList simulatorErrors() const { return m_simulatorErrors; }
     // The number whose value the simulator image keeps for a block's output: a
     // ladder contact or coil that became gates answers the number its output
     // became; any other block its own number.
@@ -55,6 +60,17 @@ public:
     static void setSectionBuilder(ImageSection section, ImageSectionBuilder builder);
     // Plugs in the limit check run before any section is built.
     static void setSectionLimitCheck(ImageSection section, ImageSectionLimitCheck check);
+    // Plugs in what tells whether the project's table places its section.
+    static void setSectionPlaced(ImageSection section, ImageSectionPlaced placed);
+    // Whether the project's table places the section in the image.
+    static bool sectionPlaced(ImageSection section, ProjectDataTree *tree);
+    // Whether the device model runs what the section configures (a section no model
+    // flag speaks of is run by every model); a null model runs none of the flagged.
+    static bool deviceHasSection(ImageSection section, const pProductFeature_t *model);
+    // Every configuration section of the image, in the order they are appended.
+    static QList<ImageSection> imageSections();
+    // Where the image's header says the section starts; 0 when the image has none.
+    static quint32 sectionStart(const QByteArray &image, ImageSection section);
 
     // Record helpers shared with the diagram model and editor.
     static bool initGateData(int category, FBlock_t **block, quint16 **inputs, quint16 **outputs, bool reuse);
@@ -84,6 +100,9 @@ private:
     static QByteArray networkImage(MergedProject &project, int imageFormat, BlockDescriptionFile *description,
                                    QByteArray *lineRecords, QByteArray *macroTexts, QStringList *limits);
     int buildImage(CompilableProject *project, int imageFormat);
+    // The configuration sections the project's tables place for protocols its device
+    // model lacks, each a line naming the table's tab and the model.
+    static QStringList sectionsOffDevice(ProjectDataTree *tree);
     void appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat);
     void clearImages();
 
@@ -93,5 +112,6 @@ private:
     QByteArray m_lineRecords;
     QByteArray m_macroTexts;
     QStringList m_connectionErrors;
+    QStringList m_simulatorErrors;
     QHash<int, int> m_simulatedNumbers;
 };

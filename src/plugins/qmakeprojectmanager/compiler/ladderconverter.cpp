@@ -229,8 +229,10 @@ bool LadderConverter::predecessorsFit(const BlockLoadData_t *e)
 {
     if (e->ccInputs.size() <= LadderOrInputs)
         return true;
-    m_errors.append(QStringLiteral("Ladder element %1 has %2 predecessors; at most %3 can be joined.")
-                        .arg(e->blockNo()).arg(e->ccInputs.size()).arg(LadderOrInputs));
+    m_errors.append(QStringLiteral("Ladder element %1 has %2 predecessors; at most %3 can be joined. Split rung %4 so "
+                                   "that at most %3 paths meet at one element.")
+                        .arg(e->blockNo()).arg(e->ccInputs.size()).arg(LadderOrInputs)
+                        .arg(std::max(0, e->itemPosY) / SlotHeight + 1));
     return false;
 }
 

@@ -33,6 +33,10 @@ template <class Table>
 void setBuilder(ImageSection section, Table *ProjectDataTree::*member, Placed<Table> placed,
                 Build<Table> build)
 {
+    KvoCompiler::setSectionPlaced(section, [member, placed](ProjectDataTree *tree) {
+        Table *table = tree ? tree->*member : nullptr;
+        return table && placed(*table);
+    });
     KvoCompiler::setSectionBuilder(section, [member, placed, build](ProjectDataTree *tree, BlockNoManager *numbers,
                                                                      int, QByteArray *bytes) {
         Table *table = tree->*member;

@@ -1,5 +1,7 @@
 #include "database/rowdialogfields.h"
 
+#include "records/ipv4address.h"
+
 #include "database/tablefieldcheck.h"
 
 #include "project/dialogs/ip4validator.h"
@@ -61,7 +63,8 @@ void InterfaceFields::apply(int index)
 
 QString InterfaceFields::addressText() const
 {
-    return interfaceType->currentIndex() == Serial ? QString::number(baudRate->currentIndex()) : address->text();
+    return interfaceType->currentIndex() == Serial ? QString::number(baudRate->currentIndex())
+                                                         : Ipv4Address::fieldText(address->text());
 }
 
 bool InterfaceFields::addressAccepted(QWidget *dialog) const

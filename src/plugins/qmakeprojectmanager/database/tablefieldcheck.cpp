@@ -11,7 +11,9 @@
 #include "userprompt/valuerefusal.h"
 
 #include <QCoreApplication>
+#include <QFormLayout>
 #include <QGridLayout>
+#include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -45,19 +47,38 @@ bool numberIn(const QString &text, bool emptyAllowed, qint64 least, qint64 most)
     return readWholeNumber(text, &value) && value >= least && value <= most;
 }
 
+// What a number field takes, after what in its text is wrong where that is more than
+// the range.
+QString numberReason(const QString &caption, const QString &text, const QString &range, bool whole)
+{
+    const QString fault = numberTextFault(text, whole);
+    return fault.isEmpty() ? tr("%1: %2").arg(caption, range) : tr("%1: %2 Enter %3").arg(caption, fault, range);
+}
+
+QString wholeRange(qint64 least, qint64 most)
+{
+    return tr("a whole number from %1 to %2.").arg(least).arg(most);
+}
+
 bool checkNumber(QLineEdit *field, const QString &caption, qint64 least, qint64 most, bool emptyAllowed,
                  QStringList *reasons)
 {
-    return mark(field, !numberIn(field->text(), emptyAllowed, least, most),
-                tr("%1: a whole number from %2 to %3.").arg(caption).arg(least).arg(most), reasons);
+    const QString text = field->text();
+    const bool refused = !numberIn(text, emptyAllowed, least, most);
+    return mark(field, refused, refused ? numberReason(caption, text, wholeRange(least, most), true) : QString(),
+                reasons);
 }
 
 bool checkIpv4(QLineEdit *field, const QString &caption, bool emptyAllowed, QStringList *reasons)
 {
     const QString text = field->text();
     quint32 address = 0;
-    const bool ok = text.isEmpty() ? emptyAllowed : Ipv4Address::fieldValue(text, &address);
-    return mark(field, !ok, tr("%1: %2").arg(caption, Ipv4Address::fieldRule()), reasons);
+    const bool empty = text.trimmed().isEmpty();
+    const bool ok = empty ? emptyAllowed : Ipv4Address::fieldValue(text, &address);
+    const QString reason = empty ? tr("%1: enter an IPv4 address such as 192.168.1.10.").arg(caption)
+                                 : tr("%1: \"%2\" is no complete IPv4 address. %3")
+                                       .arg(caption, text.trimmed(), Ipv4Address::fieldRule());
+    return mark(field, !ok, ok ? QString() : reason, reasons);
 }
 } // namespace
 
@@ -118,26 +139,56 @@ bool requiredIpv4(QLineEdit *field, const QString &caption, QStringList *reasons
 }
 
 namespace {
-// The text of the label beside or above a field in its grid, else the field's name.
-QString captionOf(QWidget *field)
+QString labelText(const QLabel *label)
 {
-    QWidget *parent = field->parentWidget();
-    const auto *grid = parent ? qobject_cast<QGridLayout *>(parent->layout()) : nullptr;
-    const int index = grid ? grid->indexOf(field) : -1;
-    if (index >= 0) {
+    const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().remove(QLatin1Char('&'));
+    return text.trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
+}
+
+// The label beside or above a widget in its parent's grid, or before it in its row.
+const QLabel *labelBeside(QWidget *widget)
+{
+    QWidget *parent = widget->parentWidget();
+    QLayout *layout = parent ? parent->layout() : nullptr;
+    const int index = layout ? layout->indexOf(widget) : -1;
+    if (index < 0)
+        return nullptr;
+    if (const auto *grid = qobject_cast<QGridLayout *>(layout)) {
         int row = 0, column = 0, rows = 0, columns = 0;
         grid->getItemPosition(index, &row, &column, &rows, &columns);
         for (const QPoint place : {QPoint(column - 1, row), QPoint(column, row - 1)}) {
             QLayoutItem *item = place.x() >= 0 && place.y() >= 0 ? grid->itemAtPosition(place.y(), place.x()) : nullptr;
-            if (const auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr) {
-                const QString text = QTextDocumentFragment::fromHtml(label->text()).toPlainText().remove(QLatin1Char('&'));
-                return text.trimmed().remove(QRegularExpression(QStringLiteral("\\s*:$")));
-            }
+            if (const auto *label = item ? qobject_cast<QLabel *>(item->widget()) : nullptr)
+                return label;
         }
+        return nullptr;
     }
-    return field->objectName();
+    if (const auto *form = qobject_cast<QFormLayout *>(layout))
+        return qobject_cast<QLabel *>(form->labelForField(widget));
+    QLayoutItem *before = index > 0 ? layout->itemAt(index - 1) : nullptr;
+    return before ? qobject_cast<QLabel *>(before->widget()) : nullptr;
 }
+
 } // namespace
+
+QString caption(QWidget *field)
+{
+    const QWidget *window = field->window();
+    for (const QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy() == field)
+            return labelText(label);
+    for (QWidget *widget = field; widget && widget != window; widget = widget->parentWidget()) {
+        if (const QLabel *label = labelBeside(widget))
+            return labelText(label);
+        if (const auto *group = qobject_cast<QGroupBox *>(widget->parentWidget()))
+            if (!group->title().isEmpty())
+                return group->title().remove(QLatin1Char('&')).trimmed();
+    }
+    // A dialog of one field is named by its title.
+    if (!field->accessibleName().isEmpty())
+        return field->accessibleName();
+    return window->windowTitle().isEmpty() ? tr("A field") : window->windowTitle();
+}
 
 bool accepted(QWidget *dialog, const QStringList &reasons)
 {
@@ -149,11 +200,14 @@ bool accepted(QWidget *dialog, const QStringList &reasons)
     };
     for (WholeSpinBox *box : dialog->findChildren<WholeSpinBox *>())
         if (refused(box, box->holdsANumber()))
-            all.append(tr("%1: a whole number from %2 to %3.").arg(captionOf(box)).arg(box->minimum()).arg(box->maximum()));
+            all.append(numberReason(caption(box), box->numberText(box->text()),
+                                    wholeRange(box->minimum(), box->maximum()), true));
     for (RealSpinBox *box : dialog->findChildren<RealSpinBox *>())
         if (refused(box, box->holdsANumber()))
-            all.append(tr("%1: a number from %2 to %3.")
-                           .arg(captionOf(box), floatText(float(box->minimum())), floatText(float(box->maximum()))));
+            all.append(numberReason(caption(box), box->numberText(box->text()),
+                                    tr("a number from %1 to %2.")
+                                        .arg(floatText(float(box->minimum())), floatText(float(box->maximum()))),
+                                    false));
     if (all.isEmpty())
         return true;
     showValueRefusal(dialog, all);

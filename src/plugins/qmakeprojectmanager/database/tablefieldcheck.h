@@ -29,6 +29,10 @@ bool ipv4(QLineEdit *field, const QString &caption, QStringList *reasons);
 // A complete dotted IPv4 address that must be given.
 bool requiredIpv4(QLineEdit *field, const QString &caption, QStringList *reasons);
 
+// The field as its dialog labels it: the label whose buddy it is, or the label beside or
+// above it (or above the widget holding it), else the title of its group.
+QString caption(QWidget *field);
+
 // The one refusal box over the dialog: it lists the reasons and every whole-number box
 // of the dialog (shown and enabled) whose text is no number of its range; false when
 // there was any.

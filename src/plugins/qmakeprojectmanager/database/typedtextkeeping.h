@@ -28,7 +28,6 @@ public:
         // What was typed stays.
     }
 
-protected:
     // The number part of a text of the box: without its prefix and suffix.
     QString numberText(const QString &text) const
     {
@@ -39,6 +38,8 @@ protected:
             part.chop(this->suffix().size());
         return part;
     }
+
+protected:
 
     void focusOutEvent(QFocusEvent *event) override
     {

@@ -16,3 +16,8 @@ int WholeSpinBox::valueFromText(const QString &text) const
     return readWholeNumber(numberText(text), &value) ? int(qBound<qint64>(minimum(), value, maximum()))
                                                      : this->value();
 }
+
+QString WholeSpinBox::textFromValue(int value) const
+{
+    return QString::number(value);
+}

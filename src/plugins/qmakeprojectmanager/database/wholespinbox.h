@@ -15,4 +15,6 @@ public:
 
     QValidator::State validate(QString &text, int &position) const override;
     int valueFromText(const QString &text) const override;
+    // Plain digits, as the box reads them back: no group separator, whatever the locale.
+    QString textFromValue(int value) const override;
 };

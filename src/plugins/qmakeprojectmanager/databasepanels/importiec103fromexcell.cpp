@@ -81,7 +81,7 @@ bool ImportIEC103FromExcell::readWorkbook(QXlsx::Document &document)
         row.element_index = c.number<quint8>(9, Iec103Fields::ElementIndex);
         m_dataObjects.append(row);
     });
-    return true;
+    return parentSheetsHoldRows({{slaves, sheets.at(0)}, {objects, slaves}});
 }
 
 void ImportIEC103FromExcell::reportMissing(const QString &label, const QString &)

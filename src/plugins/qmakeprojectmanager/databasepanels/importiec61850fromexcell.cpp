@@ -106,6 +106,14 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
         row.result_block = block(c[10], DataSetObjectsSheet);
         m_dataSetObjects.append(row);
     });
+    const QString connections = QStringLiteral("Connections");
+    if (!parentSheetsHoldRows({{objects, connections},
+                               {QStringLiteral("Reports"), connections},
+                               {sets, connections},
+                               {DataSetObjectsSheet, sets}})) {
+        m_missingLabels.clear();
+        return false;
+    }
     if (!m_missingLabels.isEmpty()) {
         // Only the last comma goes; a blank after it stays.
         m_missingLabels.remove(m_missingLabels.lastIndexOf(QLatin1Char(',')), 1);

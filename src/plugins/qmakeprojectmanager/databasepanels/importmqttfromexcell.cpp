@@ -77,7 +77,7 @@ bool ImportMQTTFromExcell::readWorkbook(QXlsx::Document &document)
         row.blockNumber = block(c[2], subscribed);
         m_subscribeMessages.append(row);
     });
-    return true;
+    return parentSheetsHoldRows({{published, topics}, {subscribed, QStringLiteral("TopicsSubscribe")}});
 }
 
 void ImportMQTTFromExcell::reportMissing(const QString &label, const QString &)

@@ -268,7 +268,7 @@ void ImportTagsFromCSV::setRowField(pVarAddressTableRow_t &row, int field, const
         break;
     }
     case StartAddress:
-        row.start_address = m_numbers.number<quint32>(text.trimmed(), column);
+        row.start_address = m_numbers.number<quint32>(text, column);
         break;
     case ObjectType:
         m_lastObjectType = text;

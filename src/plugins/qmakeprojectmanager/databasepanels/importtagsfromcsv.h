@@ -34,6 +34,8 @@ public:
     ~ImportTagsFromCSV() override;
 
     QList<pVarAddressTableRow_t> getImportedRows() const { return m_rows; }
+    // The sheet row of each imported row.
+    QList<int> sheetRows() const { return m_sheetRows; }
     // Whether a line label names a block of the project: the table stores a row whose
     // label names none with no block, and the import lists its cell.
     void setLabelCheck(std::function<bool(const QString &)> check) { m_labelCheck = std::move(check); }

@@ -208,7 +208,7 @@ void VarAddressTableForm::insertRow(pVarAddressTableRow_t row)
     setupTableView(m_form->comboBox_sortType->currentIndex());
 }
 
-QList<int> VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &rows)
+QList<int> VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &rows, const QList<int> &sheetRows)
 {
     RegisterVarTableData *data = table();
     if (!data)
@@ -217,11 +217,15 @@ QList<int> VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &r
     QList<pVarAddressTableRow_t> accepted;
     QList<int> taken;
     QSet<QString> aliases;
+    QStringList refusedRows;
     for (int i = 0; i < rows.size(); ++i) {
         pVarAddressTableRow_t row = rows.at(i);
         resolveLineLabel(row, true);
-        if (aliases.contains(row.alias) || data->checkAdrAlias(row.alias)) {
-            warnAliasInUse();
+        const bool earlier = aliases.contains(row.alias);
+        if (earlier || data->checkAdrAlias(row.alias)) {
+            const QString where = i < sheetRows.size() ? tr("Row %1").arg(sheetRows.at(i)) : tr("Row %1").arg(i + 1);
+            refusedRows.append(earlier ? tr("%1: the alias \"%2\" is an earlier row's").arg(where, row.alias)
+                                       : tr("%1: the alias \"%2\" is in the table already").arg(where, row.alias));
             continue;
         }
         aliases.insert(row.alias);
@@ -231,7 +235,17 @@ QList<int> VarAddressTableForm::importRows(const QList<pVarAddressTableRow_t> &r
     if (!accepted.isEmpty())
         data->addAdrRows(accepted);
     setupTableView(m_form->comboBox_sortType->currentIndex());
+    if (!refusedRows.isEmpty())
+        warnRefusedRows(refusedRows);
     return taken;
+}
+
+void VarAddressTableForm::warnRefusedRows(const QStringList &lines)
+{
+    WorkbookCells::sayList(QStringLiteral("Lumaflow"),
+                           tr("%n row(s) of the workbook were not imported: an alias names one row only.", nullptr,
+                              lines.size()),
+                           lines, this, m_project);
 }
 
 void VarAddressTableForm::updateRow(pVarAddressTableRow_t row, const QString &oldAlias)
@@ -368,7 +382,7 @@ void VarAddressTableForm::on_toolButton_import_clicked()
         return int(row.variable_type);
     });
     if (UserPrompt::exec(dialog) == QDialog::Accepted)
-        dialog.reportNumbers(importRows(dialog.getImportedRows()), this, m_project);
+        dialog.reportNumbers(importRows(dialog.getImportedRows(), dialog.sheetRows()), this, m_project);
 }
 
 void VarAddressTableForm::on_toolButton_browseFolder_clicked()

@@ -33,7 +33,9 @@ public:
     // False (with a warning) when the workbook could not be written.
     bool exportToWorkbook(const QString &path);
     // Stores workbook rows as rows added by hand, in one go; the positions of those taken.
-    QList<int> importRows(const QList<pVarAddressTableRow_t> &rows);
+    // Rows whose alias the table or an earlier row holds are refused, all in one box
+    // and each on a line of the Output pane, named by their sheet rows when given.
+    QList<int> importRows(const QList<pVarAddressTableRow_t> &rows, const QList<int> &sheetRows = {});
     QAbstractItemModel *viewModel() const;
 
 public slots:
@@ -56,6 +58,7 @@ private:
     const BlockLoadData_t *labelledBlock(const QString &lineLabel) const;
     void resolveLineLabel(pVarAddressTableRow_t &row, bool markMissing) const;
     void warnAliasInUse();
+    void warnRefusedRows(const QStringList &lines);
     void warn(const QString &title, const QString &text);
     // Asks before an export loses rows' "Select Before Execute"; true to go on.
     bool acceptExecutionMethodLoss();

@@ -18,6 +18,7 @@
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "records/floattext.h"
+#include "records/wholenumbertext.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/cellreference.h"
 #include "xlsx/document.h"
@@ -60,8 +61,6 @@ void NumberCells::setRow(const QXlsx::Document *document, int row)
 
 void NumberCells::note(const QString &text, int column, const QString &storedAs)
 {
-    if (text.trimmed().isEmpty())
-        return;
     QString sheet;
     QString heading;
     if (m_document) {
@@ -78,9 +77,9 @@ void NumberCells::listed(const QString &text, int column, const QString &storedA
 
 qint64 NumberCells::integer(const QString &text, int column, Range range)
 {
-    bool ok = false;
-    const qint64 value = text.toLongLong(&ok, 10);
-    if (ok && range.holds(value))
+    // Read as every whole-number field reads its text.
+    qint64 value = 0;
+    if (readWholeNumber(text, &value) && range.holds(value))
         return value;
     note(text, column);
     return 0;
@@ -97,15 +96,15 @@ QString NumberCells::latin1(const QString &text, int column, int bytes)
 
 float NumberCells::real(const QString &text, int column)
 {
-    bool ok = false;
-    const float value = floatOfText(text, &ok);
-    if (!ok) {
+    // Read as every real field reads its text.
+    float value = 0;
+    if (!readRealNumber(text, &value)) {
         note(text, column);
         return 0;
     }
     // A whole number a float cannot hold (beyond 2^24) is stored as its nearest float.
-    bool whole = false;
-    const qint64 integer = text.trimmed().toLongLong(&whole, 10);
+    qint64 integer = 0;
+    const bool whole = readWholeNumber(text, &integer);
     if (whole && (std::fabs(double(value)) >= 0x1p62 || qint64(value) != integer))
         note(text, column, floatText(value));
     return value;
@@ -148,14 +147,14 @@ QString translated(const char *text)
 
 } // namespace
 
-QString NumberCells::line(const Note &note, bool withStored)
+QString NumberCells::line(const Note &note)
 {
     QString column = columnName(note.column);
     if (!note.heading.isEmpty())
         column += QStringLiteral(" (%1)").arg(shortened(note.heading));
     const QString cell = translated("Sheet \"%1\", row %2, column %3: \"%4\"")
                              .arg(note.sheet, QString::number(note.row), column, shortened(note.text));
-    return withStored ? translated("%1, stored as \"%2\"").arg(cell, note.storedAs) : cell;
+    return translated("%1, stored as \"%2\"").arg(cell, note.storedAs);
 }
 
 void NumberCells::clear()
@@ -171,35 +170,32 @@ void NumberCells::report(QWidget *parent, LumaflwProjectCore *project)
     if (m_notes.isEmpty())
         return;
     const int count = m_notes.size();
-    // Numbers read as 0 alone keep the short form; any other stored value is named on its line.
-    const bool allZero = std::all_of(m_notes.cbegin(), m_notes.cend(),
-                                     [](const Note &note) { return note.storedAs == QLatin1String("0"); });
-    QString head;
-    if (allZero)
-        head = count == 1 ? translated("One cell of the workbook holds no number its column takes; it was read as 0:")
-                          : translated("%1 cells of the workbook hold no number their columns take; they were read "
-                                       "as 0:")
-                                .arg(count);
-    else
-        head = count == 1 ? translated("One cell of the workbook holds no value its column takes; it was stored "
-                                       "otherwise:")
-                          : translated("%1 cells of the workbook hold no value their columns take; they were stored "
-                                       "otherwise:")
-                                .arg(count);
+    const QString head = count == 1 ? translated("One cell of the workbook holds no value its column takes; it was "
+                                                 "stored otherwise:")
+                                    : translated("%1 cells of the workbook hold no value their columns take; they "
+                                                 "were stored otherwise:")
+                                          .arg(count);
     QStringList lines;
     for (const Note &note : qAsConst(m_notes))
-        lines.append(line(note, !allZero));
+        lines.append(line(note));
+    clear();
+    sayList(QStringLiteral("Halvorix"), head, lines, parent, project);
+}
+
+void sayList(const QString &title, const QString &head, const QStringList &lines, QWidget *parent,
+             LumaflwProjectCore *project)
+{
+    constexpr int Listed = 20;
     if (project) {
         emit project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#CC3300"), head.toHtmlEscaped()));
-        for (const QString &text : qAsConst(lines))
+        for (const QString &text : lines)
             emit project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#CC3300"), text.toHtmlEscaped()));
     }
     QStringList shown = lines.mid(0, Listed);
-    if (count > Listed)
-        shown.append(project ? translated("... and %1 more; the Output pane lists every one.").arg(count - Listed)
-                             : translated("... and %1 more.").arg(count - Listed));
-    clear();
-    QMessageBox box(QMessageBox::Warning, QStringLiteral("Halvorix"), head + QLatin1Char('\n') + shown.join(QLatin1Char('\n')),
+    if (lines.size() > Listed)
+        shown.append(project ? translated("... and %1 more; the Output pane lists every one.").arg(lines.size() - Listed)
+                             : translated("... and %1 more.").arg(lines.size() - Listed));
+    QMessageBox box(QMessageBox::Warning, title, head + QLatin1Char('\n') + shown.join(QLatin1Char('\n')),
                     QMessageBox::Ok, parent);
     UserPrompt::exec(box);
 }

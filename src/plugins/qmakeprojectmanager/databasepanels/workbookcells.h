@@ -31,11 +31,11 @@ constexpr quint16 NoBlock = 65535;
 using Range = FieldRange;
 constexpr Range Flag = FlagRange;
 
-// The number cells of one import, each read by the range of its column: 0 when its
-// text is no decimal number in that range. A cell so taken as 0 that was not empty is
-// noted with its place, as is any other cell stored otherwise than written (a word of
-// no list, a line label of no block), and `report` says all of them at the end of
-// the import.
+// The number cells of one import, each read by the range of its column as every field
+// reads its text (readWholeNumber, readRealNumber): 0 when it is no such number. A cell
+// so taken as 0, an empty one too, is noted with its place, as is any other cell
+// stored otherwise than written (a word of no list, a line label of no block), and
+// `report` says all of them at the end of the import.
 class NumberCells
 {
 public:
@@ -56,8 +56,7 @@ public:
     // The position of the word in the list (case and surrounding blanks aside), or a
     // number of one of the positions.
     int word(const QString &text, int column, const QStringList &words);
-    // Notes a cell of the current row stored as `storedAs` instead of its text (not
-    // an empty one).
+    // Notes a cell of the current row stored as `storedAs` instead of its text.
     void listed(const QString &text, int column, const QString &storedAs);
 
     // Forgets the notes of the current row: a row the import does not keep.
@@ -79,22 +78,25 @@ private:
         QString text;
         QString storedAs;
     };
-    // The line of a noted cell: sheet, row, column (with its heading), the text and,
-    // when asked, what was stored.
-    static QString line(const Note &note, bool withStored);
-    // Notes a cell taken as 0, unless it was empty.
+    // The line of a noted cell: sheet, row, column (with its heading), the text and
+    // what was stored.
+    static QString line(const Note &note);
+    // Notes a cell taken as 0.
     void note(const QString &text, int column, const QString &storedAs = QStringLiteral("0"));
     // The text as a decimal number in the range, or 0 (noted).
     qint64 integer(const QString &text, int column, Range range);
 
-    // The message lists this many cells and counts the others.
-    static constexpr int Listed = 20;
     const QXlsx::Document *m_document = nullptr;
     int m_row = 0;
     QList<Note> m_notes;
     // Where the current row's notes begin.
     int m_rowNotes = 0;
 };
+
+// Says what an import stored otherwise or left out: the heading and every line in the
+// project's Output pane, the heading and the first lines of many in one warning box.
+void sayList(const QString &title, const QString &head, const QStringList &lines, QWidget *parent,
+             LumaflwProjectCore *project);
 
 // Opens a writable copy of a template this program carries (a resource path) with
 // the desktop's spreadsheet program.

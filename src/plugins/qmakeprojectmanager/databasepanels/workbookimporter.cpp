@@ -22,14 +22,19 @@ bool WorkbookImporter::importFile(const QString &path)
     clearRows();
     m_numbers.clear();
     m_refusal.clear();
+    m_sheetRows.clear();
     m_labels = std::make_unique<LineLabelIndex>(m_project ? m_project->projectTree() : nullptr);
     QXlsx::Document document(path);
     if (!document.isLoadPackage()) {
         m_refusal = tr("it cannot be read as a workbook");
         return false;
     }
-    if (!readWorkbook(document)) {
+    const bool read = readWorkbook(document);
+    if (read && std::all_of(m_sheetRows.cbegin(), m_sheetRows.cend(), [](int rows) { return rows == 0; }))
+        m_refusal = tr("its sheets hold no rows");
+    if (!read || !m_refusal.isEmpty()) {
         clearRows();
+        m_numbers.clear();
         return false;
     }
     m_numbers.report(nullptr, m_project);
@@ -90,12 +95,26 @@ bool WorkbookImporter::headingRowsInPlace(QXlsx::Document &document,
     return true;
 }
 
+bool WorkbookImporter::parentSheetsHoldRows(const QList<QPair<QString, QString>> &childAndParent)
+{
+    for (const QPair<QString, QString> &sheets : childAndParent) {
+        if (m_sheetRows.value(sheets.first) == 0 || m_sheetRows.value(sheets.second) > 0)
+            continue;
+        m_refusal = tr("its sheet %1 holds no rows, which the rows of its sheet %2 belong to")
+                        .arg(sheets.second, sheets.first);
+        return false;
+    }
+    return true;
+}
+
 void WorkbookImporter::readSheet(QXlsx::Document &document, const QString &sheet, int columns,
                                  const std::function<void(const SheetRow &)> &readRow)
 {
+    m_sheetRows.insert(sheet, 0);
     if (!document.selectSheet(sheet))
         return;
     for (int row = 2; !WorkbookCells::text(document, row, 1).isEmpty(); ++row) {
+        ++m_sheetRows[sheet];
         QStringList cells;
         for (int column = 1; column <= columns; ++column)
             cells.append(WorkbookCells::text(document, row, column));

@@ -2,6 +2,7 @@
 
 #include "databasepanels/workbookcells.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -47,8 +48,9 @@ public:
     ~WorkbookImporter() override;
 
     // Empties the rows and reads the workbook; false, with no rows, when the file is
-    // no workbook of this kind. Number cells read as 0 for being no number are said
-    // in one message at the end.
+    // no workbook of this kind or not whole (no rows at all, or rows whose parent
+    // sheet holds none). Cells stored otherwise than written are said in one message
+    // at the end.
     bool importFile(const QString &path);
     // Why the last file was not read as a workbook of this kind; empty when it was.
     QString refusal() const { return m_refusal; }
@@ -75,6 +77,10 @@ protected:
     // refused naming it, before anything is read (the first row would be lost, or a
     // row of zeros taken). A missing sheet counts as in place.
     bool headingRowsInPlace(QXlsx::Document &document, const QList<QPair<QString, QString>> &firstHeadings);
+    // Whether every sheet of child rows that holds rows has rows in its parent sheet
+    // (pairs of child and parent sheet): child rows without their parents are
+    // refused naming both sheets.
+    bool parentSheetsHoldRows(const QList<QPair<QString, QString>> &childAndParent);
     void setRefusal(const QString &why) { m_refusal = why; }
     // A warning box titled "Halvorix".
     void warn(const QString &text);
@@ -84,4 +90,6 @@ private:
     std::unique_ptr<LineLabelIndex> m_labels;
     WorkbookCells::NumberCells m_numbers;
     QString m_refusal;
+    // The rows read of each sheet.
+    QHash<QString, int> m_sheetRows;
 };

@@ -4,6 +4,7 @@
 #include "database/blocklabellist.h"
 #include "database/rowdialogfields.h"
 #include "project/dialogs/ip4validator.h"
+#include "records/ipv4address.h"
 #include "database/tablefieldcheck.h"
 
 #include <QStringListModel>
@@ -37,7 +38,7 @@ bool NewIEC61850ConnectionDialog::readForm()
     m_row.con_name = m_form->lineEdit_conname->text();
     m_row.port_number = quint16(m_form->spinBox_port->value());
     m_row.interface_type = quint8(m_form->comboBox_interfaceType->currentIndex());
-    m_row.ip_address = m_form->lineEdit_ipAdr->text();
+    m_row.ip_address = Ipv4Address::fieldText(m_form->lineEdit_ipAdr->text());
     m_row.connect_command = m_blocks->blockNumber(m_form->widget_concmdBlock);
     return true;
 }

@@ -96,7 +96,7 @@ void NewTimeSyncSourceDialog::validateLineEdit(const QString &text)
     if (m_timeSource->currentIndex() == NtpSource) {
         // An NTP source needs its server: an empty address names none.
         quint32 address = 0;
-        allowed = !text.isEmpty() && Ipv4Address::fieldValue(text, &address);
+        allowed = !text.trimmed().isEmpty() && Ipv4Address::fieldValue(text, &address);
     }
     okButton()->setEnabled(allowed);
     addAndContinueButton()->setEnabled(allowed);
@@ -104,7 +104,7 @@ void NewTimeSyncSourceDialog::validateLineEdit(const QString &text)
 
 void NewTimeSyncSourceDialog::on_lineEdit_serverIp_textChanged(const QString &text)
 {
-    m_row.serverIp = text;
+    m_row.serverIp = Ipv4Address::fieldText(text);
 }
 
 void NewTimeSyncSourceDialog::on_spinBox_srvPort_valueChanged(int value)

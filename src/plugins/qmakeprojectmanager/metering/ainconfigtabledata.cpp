@@ -8,6 +8,7 @@
 #include "model/blocknomanager.h"
 #include "model/projectdatatree.h"
 #include "records/floattext.h"
+#include "records/wholenumbertext.h"
 
 #include <QMap>
 #include <QSet>
@@ -41,9 +42,7 @@ bool readInteger(const QString &text, qint64 *value)
         *value = 0;
         return true;
     }
-    bool ok = false;
-    *value = t.toLongLong(&ok);
-    return ok;
+    return readWholeNumber(text, value);
 }
 
 qint64 integerOf(const QString &text)
@@ -338,19 +337,22 @@ FieldRange AinConfigTableData::columnRange(int column)
     }
 }
 
-QString AinConfigTableData::refusal(int column, const QString &text, QVariant *value)
+QString AinConfigTableData::refusal(int column, const QString &text, QVariant *value, const QString &header)
 {
+    const QString caption = header.isEmpty() ? QString::fromLatin1(ColumnNames[column]) : header;
+    const QString fault = numberTextFault(text, column != AlfaColumn);
+    const QString why = fault.isEmpty() ? QString() : QLatin1Char(' ') + fault;
     if (column == AlfaColumn) {
-        bool ok = false;
-        const float alfa = floatOfText(text.trimmed(), &ok);
-        if (ok) {
+        float alfa = 0;
+        if (readRealNumber(text, &alfa)) {
             *value = double(alfa);
             return QString();
         }
-        return tr("The alfa \"%1\" is not stored: enter a number (a dot before the decimals) from %2 to %3.")
-            .arg(text)
+        return tr("The %1 \"%2\" is not stored: enter a number (a dot before the decimals) from %3 to %4.%5")
+            .arg(caption, text)
             .arg(-double(std::numeric_limits<float>::max()), 0, 'g', 9)
-            .arg(double(std::numeric_limits<float>::max()), 0, 'g', 9);
+            .arg(double(std::numeric_limits<float>::max()), 0, 'g', 9)
+            .arg(why);
     }
     const FieldRange range = columnRange(column);
     qint64 number = 0;
@@ -358,10 +360,11 @@ QString AinConfigTableData::refusal(int column, const QString &text, QVariant *v
         *value = number;
         return QString();
     }
-    return tr("The %1 \"%2\" is not stored: enter a whole number from %3 to %4.")
-        .arg(column == MeanSizeColumn ? tr("mean size") : QLatin1String(ColumnNames[column]), text)
+    return tr("The %1 \"%2\" is not stored: enter a whole number from %3 to %4.%5")
+        .arg(caption, text)
         .arg(range.least)
-        .arg(range.most);
+        .arg(range.most)
+        .arg(why);
 }
 
 bool AinConfigTableData::updateCell(QStandardItem *item, QString *refused)
@@ -371,7 +374,10 @@ bool AinConfigTableData::updateCell(QStandardItem *item, QString *refused)
     const int column = item->column();
     const qint64 offset = integerOf(m_model->item(item->row(), OffsetColumn)->text());
     QVariant value;
-    const QString why = refusal(column, item->text(), &value);
+    // The column as its header names it.
+    const QString caption =
+        m_model->headerData(column, Qt::Horizontal).toString().replace(QLatin1Char('\n'), QLatin1Char(' '));
+    const QString why = refusal(column, item->text(), &value, caption);
     const QString table = tableName();
     const QLatin1String name(ColumnNames[column]);
     if (!why.isEmpty()) {

@@ -56,8 +56,9 @@ public:
     // The values a whole-number column takes (the widths of the image's fields, the
     // codes of its lists).
     static FieldRange columnRange(int column);
-    // Empty when the text is a value of the column (then in `value`), else why not.
-    static QString refusal(int column, const QString &text, QVariant *value);
+    // Empty when the text is a value of the column (then in `value`), else why not,
+    // naming the column by `caption` (its header), else by its name in the table.
+    static QString refusal(int column, const QString &text, QVariant *value, const QString &caption = QString());
 
     QByteArray toByteArray();
 

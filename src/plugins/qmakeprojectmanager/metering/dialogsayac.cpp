@@ -9,13 +9,13 @@
 #include "project/dialogs/ip4validator.h"
 #include "database/tablefieldcheck.h"
 #include "records/ipv4address.h"
+#include "records/wholenumbertext.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QRegularExpressionValidator>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -157,10 +157,8 @@ DialogSayac::DialogSayac(QWidget *parent)
     setTabOrder(m_serial, m_medium);
 
     QMetaObject::connectSlotsByName(this);
-    // Any whole number is let through, so that one the field cannot hold is refused
-    // with its range named rather than cut short while it is typed.
-    m_serial->setValidator(
-        new QRegularExpressionValidator(QRegularExpression(QStringLiteral("[+-]?[0-9]*")), m_serial));
+    // Every key is let through, so that a number the field cannot hold, a separator or
+    // a typo is refused with its range named rather than dropped while it is typed.
     m_meterIp->setValidator(new IP4Validator(m_meterIp));
     setAsciiPassword(true);
     m_protocol->addItems({QStringLiteral("IEC 62056 21 MODE A"), QStringLiteral("IEC 62056 21 MODE B"),
@@ -194,9 +192,10 @@ void DialogSayac::on_comboBox_serimux_currentIndexChanged(int index)
 
 void DialogSayac::setAsciiPassword(bool ascii)
 {
-    // ASCII: up to 16 characters as they are; hex: up to 16 bytes as digit pairs.
+    // ASCII: up to 16 characters of one byte each, every key kept for OK to refuse more;
+    // hex: up to 16 bytes as digit pairs.
     m_password->setValidator(ascii ? nullptr : new HexStringValidator(m_password));
-    m_password->setMaxLength(ascii ? PasswordBytes : HexPasswordChars);
+    m_password->setMaxLength(ascii ? 32767 : HexPasswordChars);
 }
 
 void DialogSayac::on_checkBox_pwdIsASCII_clicked(bool checked)
@@ -236,9 +235,9 @@ void DialogSayac::collectPassword()
 void DialogSayac::collectRow(bool editing)
 {
     m_row.prefix = m_prefix->text();
-    bool isNumber = false;
-    const uint serial = m_serial->text().toUInt(&isNumber);
-    m_row.serial = isNumber ? serial : 0;
+    qint64 serial = 0; // checked by fieldsAccepted
+    readWholeNumber(m_serial->text(), &serial);
+    m_row.serial = quint32(serial);
     if (!editing) {
         m_row.err_count = 0xFFFF;
         m_row.rx_count = 0xFFFF;
@@ -257,7 +256,7 @@ void DialogSayac::collectRow(bool editing)
     m_row.logical_server = quint16(m_logicalServer->value());
     m_row.meter_port = quint16(m_port->value());
     quint32 address = 0;
-    m_row.meter_ip = Ipv4Address::parse(m_meterIp->text(), &address) ? address : 0;
+    m_row.meter_ip = Ipv4Address::fieldValue(m_meterIp->text(), &address) ? address : 0;
     collectPassword();
 }
 
@@ -294,6 +293,8 @@ bool DialogSayac::fieldsAccepted()
     TableFieldCheck::number(m_serial, tr("Meter Serial No"), 0, std::numeric_limits<quint32>::max(), &reasons);
     if (m_medium->currentIndex() == Ethernet)
         TableFieldCheck::ipv4(m_meterIp, tr("Meter IP"), &reasons);
+    if (m_password->isEnabled() && m_passwordAscii->isChecked())
+        TableFieldCheck::latin1Text(m_password, tr("Password"), PasswordBytes, &reasons);
     return TableFieldCheck::accepted(this, reasons);
 }
 

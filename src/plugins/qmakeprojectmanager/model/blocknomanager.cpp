@@ -385,6 +385,15 @@ int BlockNoManager::twinType(int fbdType)
     }
 }
 
+int BlockNoManager::channelType(int fbdType)
+{
+    if ((fbdType >= 28 && fbdType <= 34) || fbdType == 45)
+        return fbdType;
+    if (fbdType >= 118 && fbdType <= 123)
+        return twinType(fbdType);
+    return -1;
+}
+
 static bool isInputTwinPair(int fbdType)
 {
     return fbdType == 28 || fbdType == 30 || fbdType == 34
@@ -625,18 +634,24 @@ QList<int> *BlockNoManager::listForOutputType(Category::IOType kind)
     return list ? &list->entries : nullptr;
 }
 
+int BlockNoManager::localNoOffset(int category)
+{
+    switch (category) {
+    case Category::IO_BLOK: return 8;
+    case Category::IO_LOCKED_BLOK: return 8;
+    case Category::PHYCOUNTER_BLOK: return 20;
+    case Category::PWM_BLOK: return 14;
+    default: return -1;
+    }
+}
+
 void BlockNoManager::writeLocalNo(BlockLoadData_t *block, int number, bool lockedToo)
 {
     if (!block->fblock)
         return;
-    int offset = -1;
-    switch (block->blockCategory) {
-    case Category::IO_BLOK: offset = 8; break;
-    case Category::IO_LOCKED_BLOK: offset = lockedToo ? 8 : -1; break;
-    case Category::PHYCOUNTER_BLOK: offset = 20; break;
-    case Category::PWM_BLOK: offset = 14; break;
-    default: break;
-    }
+    const int offset = block->blockCategory == Category::IO_LOCKED_BLOK && !lockedToo
+                           ? -1
+                           : localNoOffset(block->blockCategory);
     if (offset >= 0)
         FBlockField::writeU16(block->fblock, offset, quint16(number));
 }

@@ -69,6 +69,13 @@ public:
     static int kindRange(int kind);
     // The twin of a plain or locked physical I/O type, or -1.
     static int twinType(int fbdType);
+    // The fbd type whose device count bounds the channel of a block of this type (its
+    // local number: a physical input or output, fast counter or PWM output), or -1
+    // for a type without a channel.
+    static int channelType(int fbdType);
+    // Where a record of the category keeps its local number (the channel of a physical
+    // input or output), or -1.
+    static int localNoOffset(int category);
 
     // Whether a diagram as its file holds it has links to its packs that name no
     // connection: ends at a pack without one, or links from a pack's output that name

@@ -232,6 +232,19 @@ QList<BlockLoadData_t *> ProjectDataTree::getAllBlocks() const
     return result;
 }
 
+int ProjectDataTree::usedBlockMemory() const
+{
+    int used = 0;
+    for (const ProjectData *d : data)
+        if (d)
+            for (const BlockLoadData_t *block : d->blocks) {
+                const int type = block->blockType();
+                if (type >= 0 && type < FbdTypeCount)
+                    used += vFbdCommonDefTable[type].recordSize;
+            }
+    return used;
+}
+
 namespace {
 // A label left unbound names nothing.
 constexpr int NoLabelBlock = 0xFFFF;

@@ -109,6 +109,10 @@ public:
 
     // Blocks and labels across diagrams
     QList<BlockLoadData_t *> getAllBlocks() const;
+    // The device's block memory and the bytes the records of all blocks take of it:
+    // the one measure of the memory bar and of Build.
+    static constexpr int BlockMemoryBytes = 13814;
+    int usedBlockMemory() const;
     QList<ArrowLoadData_t *> getAllArrows() const;
     QList<BlockLoadData_t *> getAllCoilBlocks() const;
     QList<BlockLoadData_t *> getAllContactBlocks() const;

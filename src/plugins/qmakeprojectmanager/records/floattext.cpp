@@ -1,4 +1,5 @@
 #include "records/floattext.h"
+#include "records/wholenumbertext.h"
 
 #include <QRegularExpression>
 
@@ -40,8 +41,9 @@ float floatOfText(const QString &text, bool *ok)
     return number < 0 ? -infinity : infinity;
 }
 
-bool readRealNumber(const QString &text, float *value)
+bool readRealNumber(const QString &typed, float *value)
 {
+    const QString text = withoutLineBreaks(typed);
     static const QRegularExpression Decimal(QStringLiteral("^[+-]?([0-9]+\\.?[0-9]*|\\.[0-9]+)([eE][+-]?[0-9]+)?\\z"));
     if (!Decimal.match(text).hasMatch())
         return false;

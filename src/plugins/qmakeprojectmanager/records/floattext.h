@@ -14,9 +14,9 @@ QString floatText(float value);
 float floatOfText(const QString &text, bool *ok = nullptr);
 
 // A real number as every field reads it: decimal digits with an optional point, an
-// optional exponent and an optional sign, nothing else (no blank, no group separator),
-// read as floatOfText reads it. False, and the value untouched, when the text is none
-// or lies beyond every float.
+// optional exponent and an optional sign, nothing else (no blank, no group separator;
+// a line break pasted with it is no part of it), read as floatOfText reads it. False,
+// and the value untouched, when the text is none or lies beyond every float.
 bool readRealNumber(const QString &text, float *value);
 
 // The largest number that still reads as a finite float (the largest float's own

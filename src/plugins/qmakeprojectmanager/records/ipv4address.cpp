@@ -46,24 +46,23 @@ QString text(quint32 value)
         .arg(value & 0xFF);
 }
 
-bool isEntryPrefix(const QString &text)
-{
-    const QStringList parts = text.split(QLatin1Char('.'));
-    if (parts.size() > 4)
-        return false;
-    for (const QString &part : parts)
-        if (!part.isEmpty() && (octet(part) < 0 || (part.size() > 1 && part.startsWith(QLatin1Char('0')))))
-            return false;
-    return true;
-}
-
 bool fieldValue(const QString &text, quint32 *value)
 {
-    if (text.isEmpty()) {
+    // Blanks and a line break around a pasted address are no part of it.
+    const QString address = text.trimmed();
+    if (address.isEmpty()) {
         *value = 0;
         return true;
     }
-    return isEntryPrefix(text) && parse(text, value);
+    return parse(address, value);
+}
+
+QString fieldText(const QString &text)
+{
+    quint32 value = 0;
+    if (!fieldValue(text, &value))
+        return text;
+    return text.trimmed().isEmpty() ? QString() : Ipv4Address::text(value);
 }
 
 QString fieldRule()

@@ -3,7 +3,7 @@
 #include <QString>
 
 // Dotted IPv4 addresses: exactly four decimal octets 0-255. Leading zeros read as
-// decimal ("010" is ten), never as octal; entry fields refuse them.
+// decimal ("010" is ten), never as octal.
 namespace Ipv4Address {
 
 // The address with its first octet in the top byte; false (value unchanged) when
@@ -15,14 +15,15 @@ inline bool isValid(const QString &text)
     return parse(text, &value);
 }
 QString text(quint32 value);
-// What an entry field may hold while typing: one to four dot-separated octets
-// 0-255 without leading zeros, any of them still empty.
-bool isEntryPrefix(const QString &text);
-
-// An IPv4 field's text as its record keeps it: empty is 0.0.0.0, else a whole address
-// written as an entry field takes it. False (value unchanged) for anything else, such
-// as an address cut short ("192.168.1", "10..0.1"): every IPv4 field refuses those.
+// An IPv4 field's text as its record keeps it, blanks and line breaks around it left
+// out: empty is 0.0.0.0, else a whole address. False (value unchanged) for anything
+// else, such as an address cut short ("192.168.1", "10..0.1"): every IPv4 field
+// refuses those.
 bool fieldValue(const QString &text, quint32 *value);
+// An IPv4 field's text as a record keeping text stores it: the address written plainly
+// (" 192.168.001.010\n" is "192.168.1.10"), empty for an empty field, and any other
+// text unchanged (for the field's check to refuse).
+QString fieldText(const QString &text);
 // What an IPv4 field takes, as its refusal says it.
 QString fieldRule();
 

@@ -23,6 +23,8 @@
 #include <QSpinBox>
 #include <QTextEdit>
 
+#include <cstring>
+
 namespace {
 
 constexpr int WordRegister = 11;
@@ -120,6 +122,12 @@ private slots:
     void tcpServerAddressCutShortIsRefused_data();
     void tcpServerAddressCutShortIsRefused();
     void pointCalibratorNeedsTwoXs();
+    void textFieldShownWhole_data();
+    void textFieldShownWhole();
+    void pastedLineBreakIsNoPartOfANumber_data();
+    void pastedLineBreakIsNoPartOfANumber();
+    void pointCalibratorChecksChangedUnwiredPoints_data();
+    void pointCalibratorChecksChangedUnwiredPoints();
 };
 
 void TestBlockDialogsDialog::frame()
@@ -352,8 +360,8 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused_data()
     QTest::newRow("NTP server, three octets") << 101 << "textedit1" << 14 << "10.0.0" << "10.0.0.1" << QByteArray("0100000a");
     QTest::newRow("DNS server, a host name")
         << 138 << "textedit1" << 12 << "ntp.example.com" << "8.8.8.8" << QByteArray("08080808");
-    QTest::newRow("DNS default address, a leading zero")
-        << 138 << "textedit3" << 20 << "10.0.0.01" << "10.0.0.1" << QByteArray("0100000a");
+    QTest::newRow("DNS default address, a blank inside")
+        << 138 << "textedit3" << 20 << "10.0. 0.1" << "10.0.0.1" << QByteArray("0100000a");
     QTest::newRow("Taslink broadcast, five octets")
         << 115 << "textedit6" << 20 << "192.168.1.255.1" << "192.168.1.255" << QByteArray("ff01a8c0");
     QTest::newRow("SNMP trap manager, an octet above 255")
@@ -411,8 +419,11 @@ void TestBlockDialogsDialog::outOfRangeNumberIsRefused()
         QTest::keyClick(edit, Qt::Key_Delete);
     QCOMPARE(edit->text(), typed);
     QVERIFY(!captionOf(edit).isEmpty());
-    // The box names the field as the dialog shows it.
-    const QString reason = FieldCheck::reason(edit->validator());
+    // The box names the field as the dialog shows it, and a separator in a number.
+    const QString reason = FieldCheck::reasonOf(edit);
+    QVERIFY(reason.endsWith(FieldCheck::reason(edit->validator())));
+    if (typed.contains(QLatin1Char(',')) && !typed.contains(QLatin1Char('.')))
+        QVERIFY2(reason.startsWith(QStringLiteral("\"%1\" holds a separator (\",\")").arg(typed)), qPrintable(reason));
     okIsRefused(item, edit, before, captionOf(edit) + QStringLiteral(": ") + reason);
     if (QTest::currentTestFailed())
         return;
@@ -688,7 +699,15 @@ void TestBlockDialogsDialog::spinBoxKeepsWhatIsTyped_data()
     QTest::addColumn<QString>("reason");
     QTest::addColumn<int>("corrected");
     QTest::newRow("on-delay, thousands separator")
-        << 17 << "integerSpinBox1" << "1,5" << "Initial Value (On-Delay): Enter a whole number from 0 to 65535." << 15;
+        << 17 << "integerSpinBox1" << "1,5"
+        << "Initial Value (On-Delay): \"1,5\" holds a separator (\",\"); write the digits together. Enter a whole "
+           "number from 0 to 65535."
+        << 15;
+    QTest::newRow("on-delay, a blank")
+        << 17 << "integerSpinBox1" << "1 5"
+        << "Initial Value (On-Delay): \"1 5\" holds a blank; write the number without it. Enter a whole number from 0 "
+           "to 65535."
+        << 15;
     QTest::newRow("modbus register, beyond 32 bits")
         << 14 << "integerSpinBox2" << "4294967296" << "Register Address: Enter a whole number from 0 to 65535."
         << 42949;
@@ -793,12 +812,151 @@ void TestBlockDialogsDialog::pointCalibratorNeedsTwoXs()
     const QStringList reasons = refusalReasons();
     QCOMPARE(reasons.size(), 1);
     QVERIFY2(reasons.first().contains(QStringLiteral("same X (5)")), qPrintable(reasons.first()));
+    QVERIFY(FieldCheck::isMarked(line->xbBox()->findChild<QLineEdit *>()));
 
     UserPrompt::clearRecorded();
     typeInto(line->xbBox(), QStringLiteral("6"));
     clickOk(item);
     QVERIFY(UserPrompt::recorded().isEmpty());
     QCOMPARE(FBlockField::readF32(item->fblock(), 28), 6.0f);
+}
+
+void TestBlockDialogsDialog::pointCalibratorChecksChangedUnwiredPoints_data()
+{
+    QTest::addColumn<QString>("x1");
+    QTest::addColumn<QString>("x2");
+    QTest::addColumn<bool>("typeLabel");
+    QTest::addColumn<int>("wiredInput"); // -1: none
+    QTest::addColumn<bool>("refused");
+    QTest::newRow("a fresh block, OK at once") << QString() << QString() << false << -1 << false;
+    QTest::newRow("a fresh block, only the label typed") << QString() << QString() << true << -1 << false;
+    QTest::newRow("X1 typed as X2") << "0" << "0" << false << -1 << false;
+    QTest::newRow("X2 typed to X1's") << "3" << "3" << false << -1 << true;
+    QTest::newRow("X1 wired") << "3" << "3" << false << 1 << false;
+    QTest::newRow("X2 wired") << "3" << "3" << false << 3 << false;
+    QTest::newRow("Y1 wired, X typed alike") << "3" << "3" << false << 2 << true;
+}
+
+// The check of two equal Xs concerns points the user changed and the engine takes
+// from the fields: a wired X is the input's.
+void TestBlockDialogsDialog::pointCalibratorChecksChangedUnwiredPoints()
+{
+    QFETCH(QString, x1);
+    QFETCH(QString, x2);
+    QFETCH(bool, typeLabel);
+    QFETCH(int, wiredInput);
+    QFETCH(bool, refused);
+    constexpr int PointCalibrator = 102;
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(PointCalibrator);
+    if (wiredInput >= 0)
+        item->setInput(wiredInput, 3001);
+    const QByteArray before = recordBytes(item);
+    doubleClick(item);
+    auto *line = dialogField<WidgetLinearLine>(item, "equationlinearline");
+    QVERIFY(line);
+    if (!x1.isEmpty())
+        typeInto(line->xaBox(), x1);
+    if (!x2.isEmpty())
+        typeInto(line->xbBox(), x2);
+    if (typeLabel)
+        typeInto(item->form()->lineDescription, QStringLiteral("GAUGE"));
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    QCOMPARE(bool(item->dialog()), refused);
+    QCOMPARE(FieldCheck::isMarked(line->xbBox()->findChild<QLineEdit *>()), refused);
+    if (refused) {
+        QCOMPARE(recordBytes(item), before);
+        QCOMPARE(refusalReasons().size(), 1);
+        return;
+    }
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+void TestBlockDialogsDialog::textFieldShownWhole_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<int>("length");
+    QTest::newRow("SNMP read community") << 136 << "textedit1" << 12 << 16;
+    QTest::newRow("SNMP write community") << 136 << "textedit2" << 28 << 16;
+    QTest::newRow("MQTT client id") << 132 << "textedit1" << 16 << 64;
+    QTest::newRow("MQTT user") << 132 << "textedit2" << 80 << 64;
+    QTest::newRow("MQTT password") << 132 << "textedit3" << 144 << 64;
+}
+
+// A text field of zero-filled bytes shows its text whole, trailing blanks kept; OK with
+// the field untouched keeps its bytes, and a text typed with a blank is stored with it.
+void TestBlockDialogsDialog::textFieldShownWhole()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(int, offset);
+    QFETCH(int, length);
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    QByteArray text(length, '\0');
+    text.replace(0, 8, QByteArray("public \0", 8));
+    text[length - 1] = '\x7f'; // a byte after the zero that ends the text
+    std::memcpy(FBlockField::bytes(item->fblock()) + offset, text.constData(), size_t(length));
+    const QByteArray before = recordBytes(item);
+    doubleClick(item);
+    auto *edit = item->builder()->field<QLineEdit>(field);
+    QVERIFY(edit);
+    QCOMPARE(edit->text(), QStringLiteral("public "));
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QVERIFY(!item->dialog());
+    QCOMPARE(recordBytes(item).toHex(), before.toHex());
+
+    doubleClick(item);
+    edit = item->builder()->field<QLineEdit>(field);
+    typeInto(edit, QStringLiteral("priv "));
+    clickOk(item);
+    QCOMPARE(recordBytes(item).mid(offset, 6), QByteArray("priv \0", 6));
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    ChildItem *loaded = reopened->block(item->blockNo());
+    QVERIFY(loaded);
+    doubleClick(loaded);
+    QCOMPARE(loaded->builder()->field<QLineEdit>(field)->text(), QStringLiteral("priv "));
+}
+
+void TestBlockDialogsDialog::pastedLineBreakIsNoPartOfANumber_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<int>("offset");
+    QTest::addColumn<QByteArray>("stored");
+    QTest::newRow("word register") << 11 << "textedit1" << "1234\n" << 12 << QByteArray("d204");
+    QTest::newRow("word register, Windows line break") << 11 << "textedit1" << "1234\r\n" << 12 << QByteArray("d204");
+    QTest::newRow("analog register") << 42 << "textedit1" << "2.5\n" << 12 << QByteArray("00002040");
+    QTest::newRow("NTP server") << 101 << "textedit1" << " 10.0.0.1 \n" << 14 << QByteArray("0100000a");
+}
+
+// A value pasted from a spreadsheet comes with its line break: the field takes the
+// number before it.
+void TestBlockDialogsDialog::pastedLineBreakIsNoPartOfANumber()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(QString, pasted);
+    QFETCH(int, offset);
+    QFETCH(QByteArray, stored);
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    doubleClick(item);
+    auto *edit = item->builder()->field<QLineEdit>(field);
+    QVERIFY(edit);
+    edit->selectAll();
+    edit->insert(pasted); // as a paste inserts it
+    QCOMPARE(edit->text(), pasted);
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(refusalReasons().join(QLatin1Char('\n'))));
+    QCOMPARE(recordBytes(item).mid(offset, stored.size() / 2).toHex(), stored);
 }
 
 QTEST_MAIN(TestBlockDialogsDialog)

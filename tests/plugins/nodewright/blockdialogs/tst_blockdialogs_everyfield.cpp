@@ -10,6 +10,7 @@
 #include "records/wholenumbertext.h"
 
 #include "builtimage.h"
+#include "fieldwalk.h"
 #include "imageframes.h"
 
 #include "compiler/kvocompiler.h"
@@ -19,6 +20,7 @@
 #include <QDoubleSpinBox>
 #include <QLineEdit>
 #include <QSpinBox>
+#include <QTextEdit>
 
 #include <cmath>
 #include <limits>
@@ -128,6 +130,16 @@ QList<Field> walk(ChildItem *item)
     return fields;
 }
 
+// Whether the field on its own takes the text it shows.
+bool takesItsText(const Field &field)
+{
+    if (const auto *box = qobject_cast<const QAbstractSpinBox *>(field.edit->parentWidget()))
+        return box->hasAcceptableInput();
+    QString text = field.edit->text();
+    int position = 0;
+    return !field.edit->validator() || field.edit->validator()->validate(text, position) == QValidator::Acceptable;
+}
+
 // What the probe types into the field; null when it has nothing to type there.
 QString probeText(const Field &field, Probe probe)
 {
@@ -206,6 +218,15 @@ void typeIntoField(const Field &field, const QString &text)
         typeKeys(field.keys, text);
 }
 
+// The keys widgets of the walk, for the choices that reach more of them.
+QList<QWidget *> walkedWidgets(ChildItem *item)
+{
+    QList<QWidget *> widgets;
+    for (const Field &field : walk(item))
+        widgets << field.keys;
+    return widgets;
+}
+
 QString shownText(const Field &field)
 {
     if (auto *box = qobject_cast<QAbstractSpinBox *>(field.keys))
@@ -252,19 +273,40 @@ private slots:
     }
     void typedValueIsKeptOrRefused_data();
     void typedValueIsKeptOrRefused();
+    void otherTabsKeepWhatIsTyped_data();
+    void otherTabsKeepWhatIsTyped();
 };
 
 void TestBlockDialogsEveryField::typedValueIsKeptOrRefused_data()
 {
     QTest::addColumn<int>("type");
     QTest::addColumn<int>("probe");
+    QTest::addColumn<QString>("choice"); // the control that reaches more fields, or none
+    QTest::addColumn<int>("option");
     const Probe probes[] = {Probe::Least,    Probe::Most,   Probe::BelowLeast, Probe::AboveMost,
                             Probe::ThousandsSeparator, Probe::Typo, Probe::OverLong, Probe::NineDigits};
     for (int type = 0; type < FbdTypeCount; ++type) {
         if (type == 134 || !GateConfigReader::instance()->getGenericGateDataByFbdtype(type))
             continue; // ladder contacts and coils have their own item
-        for (Probe probe : probes)
-            QTest::addRow("type %d, %s", type, probeName(probe)) << type << int(probe);
+        // The fields as the dialog opens, then those a choice of the page reaches (a
+        // list's entry, a box ticked) the way the user makes it.
+        QList<FieldWalk::Choice> choices{FieldWalk::Choice()};
+        {
+            UserDiagram diagram;
+            ChildItem *item = diagram.addBlock(type);
+            doubleClick(item);
+            if (item->dialog()) {
+                for (const auto &choice : FieldWalk::choicesReachingFields(item->form()->tab,
+                                                                           [item] { return walkedWidgets(item); }))
+                    choices.append(choice.first);
+                dialogButton(item, QDialogButtonBox::Cancel)->click();
+            }
+        }
+        for (const FieldWalk::Choice &choice : qAsConst(choices))
+            for (Probe probe : probes)
+                QTest::addRow("type %d, %s%s", type, probeName(probe),
+                              choice.control.isEmpty() ? "" : qPrintable(QStringLiteral(", ") + choice.name()))
+                    << type << int(probe) << choice.control << choice.option;
     }
 }
 
@@ -274,6 +316,8 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
 {
     QFETCH(int, type);
     QFETCH(int, probe);
+    QFETCH(QString, choice);
+    QFETCH(int, option);
     UserDiagram diagram;
     ChildItem *item = diagram.addBlock(type);
     const int number = item->blockNo();
@@ -281,6 +325,9 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
     doubleClick(item);
     if (!item->dialog())
         QSKIP("the block has no dialog");
+    // The choice that reaches more fields, made as the user makes it.
+    if (!choice.isEmpty())
+        FieldWalk::make(item->form()->tab, {choice, option});
     const QList<Field> fields = walk(item);
     QMap<int, QString> typed; // by the field's place in the walk
     QMap<int, QString> original;
@@ -310,7 +357,8 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
         QCOMPARE(recordBytes(item).toHex(), before.toHex());
         for (auto it = typed.begin(); it != typed.end();) {
             const Field &field = fields.at(it.key());
-            if (!FieldCheck::isMarked(field.edit)) {
+            // A field marked with values refused together takes its own text.
+            if (!FieldCheck::isMarked(field.edit) || takesItsText(field)) {
                 ++it;
                 continue;
             }
@@ -347,6 +395,9 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
 
     doubleClick(loaded);
     QVERIFY(loaded->dialog());
+    // A choice the record does not keep is made again, as the user would.
+    if (!choice.isEmpty() && walk(loaded).size() != fields.size())
+        FieldWalk::make(loaded->form()->tab, {choice, option});
     const QList<Field> shown = walk(loaded);
     QCOMPARE(shown.size(), fields.size());
     for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
@@ -362,6 +413,80 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
     for (int i : qAsConst(changed))
         QVERIFY2(i < built.size() && built.at(i) == after.at(i),
                  qPrintable(QStringLiteral("byte %1 built otherwise").arg(i)));
+}
+
+void TestBlockDialogsEveryField::otherTabsKeepWhatIsTyped_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("typed");
+    for (int type = 0; type < FbdTypeCount; ++type) {
+        if (type == 134 || !GateConfigReader::instance()->getGenericGateDataByFbdtype(type))
+            continue;
+        QTest::addRow("type %d, beyond Latin-1", type) << type << QStringLiteral("x\u20ACy \u0131");
+        QTest::addRow("type %d, blanks", type) << type << QStringLiteral(" two  blanks ");
+        QTest::addRow("type %d, 300 characters", type) << type << QString(300, QLatin1Char('n'));
+    }
+}
+
+// The text fields of the dialog's other tabs (the line's definition, the notes),
+// found by their type whatever their name: what is typed is kept whole through save
+// and reopen, or refused with the box.
+void TestBlockDialogsEveryField::otherTabsKeepWhatIsTyped()
+{
+    QFETCH(int, type);
+    QFETCH(QString, typed);
+    UserDiagram diagram;
+    ChildItem *item = diagram.addBlock(type);
+    const int number = item->blockNo();
+    doubleClick(item);
+    if (!item->dialog())
+        QSKIP("the block has no dialog");
+    QWidget *root = item->dialog();
+    QWidget *parameters = item->form()->tab;
+    const auto textOf = [](QWidget *field) {
+        if (auto *edit = qobject_cast<QTextEdit *>(field))
+            return edit->toPlainText();
+        return FieldWalk::textOf(field);
+    };
+    QStringList paths;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (parameters->isAncestorOf(widget) || !FieldWalk::reachable(root, widget) || !widget->isEnabled())
+            continue;
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        auto *text = qobject_cast<QTextEdit *>(widget);
+        if (!(edit && FieldWalk::isPlainField(edit) && !edit->isReadOnly()) && !(text && !text->isReadOnly()))
+            continue;
+        FieldWalk::bringForward(root, widget);
+        widget->setFocus();
+        QTest::keyClick(widget, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(widget, Qt::Key_Delete);
+        typeKeys(widget, typed);
+        QCOMPARE(textOf(widget), typed);
+        paths << FieldWalk::pathOf(root, widget);
+    }
+    QVERIFY(!paths.isEmpty());
+    UserPrompt::clearRecorded();
+    clickOk(item);
+    if (item->dialog()) {
+        // Refused: the box says why.
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        dialogButton(item, QDialogButtonBox::Cancel)->click();
+        return;
+    }
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    diagram.saved();
+    const std::unique_ptr<UserDiagram> reopened = diagram.reopened();
+    QVERIFY(reopened);
+    ChildItem *loaded = reopened->block(number);
+    QVERIFY(loaded);
+    doubleClick(loaded);
+    QVERIFY(loaded->dialog());
+    for (const QString &path : qAsConst(paths)) {
+        QWidget *field = FieldWalk::atPath(loaded->dialog(), path);
+        QVERIFY2(field, qPrintable(path));
+        QVERIFY2(textOf(field) == typed, qPrintable(QStringLiteral("%1 shows \"%2\"").arg(path, textOf(field).left(40))));
+    }
+    dialogButton(loaded, QDialogButtonBox::Cancel)->click();
 }
 
 QTEST_MAIN(TestBlockDialogsEveryField)

@@ -162,10 +162,25 @@ void TestBlockDialogsTypedText::refusedTextStaysAsTyped_data()
         // A typo, and a number with a blank before it: every field reads its text as it stands.
         const QStringList refused{QString::fromLatin1(box.typo), QLatin1Char(' ') + QString::fromLatin1(box.taken)};
         for (const QString &typed : refused) {
+            // The refusal says first what in the text is wrong, where it is a separator or a blank.
+            const QString fault = typed.contains(QLatin1Char(','))
+                                      ? QStringLiteral("\"%1\" holds a separator (\",\"); write the digits together.")
+                                            .arg(typed)
+                                  : typed.startsWith(QLatin1Char(' '))
+                                      ? QStringLiteral("\"%1\" holds a blank; write the number without it.").arg(typed)
+                                      : QString();
+            QString reason = QString::fromLatin1(box.reason);
+            if (!fault.isEmpty()) {
+                const int colon = reason.indexOf(QLatin1String(": "));
+                QString range = reason.mid(colon + 2);
+                if (!range.startsWith(QLatin1String("Enter ")))
+                    range = QStringLiteral("Enter ") + range;
+                reason = reason.left(colon + 2) + fault + QLatin1Char(' ') + range;
+            }
             for (const int key : {int(Qt::Key_Return), int(Qt::Key_Tab)}) {
                 QTest::addRow("%s, \"%s\", %s", box.name, qPrintable(typed),
                               key == Qt::Key_Return ? "Enter" : "leaving the box")
-                    << box.kind << box.type << box.field << typed << box.reason << box.taken << key;
+                    << box.kind << box.type << box.field << typed << reason << box.taken << key;
             }
         }
     }

@@ -19,6 +19,8 @@ private slots:
     void untouchedGivesIntZero_data();
     void untouchedGivesIntZero();
     void longLimit();
+    void leastLongIsTaken_data();
+    void leastLongIsTaken();
     void floatLimits();
     void binaryHasSteps();
     void lastEditedFieldWins();
@@ -91,6 +93,40 @@ void TestBlockDialogsValueSet::longLimit()
     QTest::keyClicks(field, QStringLiteral("5"));
     QCOMPARE(field->text(), QStringLiteral("21474836475"));
     QCOMPARE(dialog.value(), QVariant(2147483647));
+}
+
+void TestBlockDialogsValueSet::leastLongIsTaken_data()
+{
+    QTest::addColumn<QString>("locale");
+    QTest::newRow("C") << "C";
+    QTest::newRow("English, group separators") << "en_US";
+    QTest::newRow("German, group separators") << "de_DE";
+}
+
+// Every value the range names is taken, its least too: the box writes its own text
+// without group separators, so that it takes it back.
+void TestBlockDialogsValueSet::leastLongIsTaken()
+{
+    QFETCH(QString, locale);
+    const QLocale before;
+    QLocale::setDefault(QLocale(locale));
+    ValueSetDialog dialog;
+    QLocale::setDefault(before);
+    dialog.setKind(3);
+    dialog.show();
+    auto *field = dialog.findChild<QSpinBox *>(QStringLiteral("spinBox_long"));
+    for (const int value : {std::numeric_limits<qint32>::min(), -1000, 1000000, std::numeric_limits<qint32>::max()}) {
+        field->selectAll();
+        QTest::keyClicks(field, QString::number(value));
+        QCOMPARE(dialog.value(), QVariant(value));
+        QVERIFY2(field->hasAcceptableInput(), qPrintable(field->text()));
+        field->setValue(0);
+        field->setValue(value);
+        QCOMPARE(field->text(), QString::number(value));
+        QVERIFY(field->hasAcceptableInput());
+    }
+    dialog.accept();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
 }
 
 void TestBlockDialogsValueSet::floatLimits()

@@ -51,6 +51,7 @@ private slots:
     void cleanup();
     void cpuChosenOnTheRailIsWhatBuildFits_data();
     void cpuChosenOnTheRailIsWhatBuildFits();
+    void channelTheNewCpuLacksIsRefused();
     void macroMemoryIsTheEngines_data();
     void macroMemoryIsTheEngines();
     void macroDialogRefusesWhatItsFieldCannotHold();
@@ -253,6 +254,52 @@ void TestShellDeviceFit::cpuChosenOnTheRailIsWhatBuildFits()
     QVERIFY(!QFile::exists(plant.project->projectBinaryPath()));
 }
 
+// The plant's first Digital Input moved to DI14 on its LFC-1610.E (16 inputs); Update CPU
+// Module to the LFC-1208.E (DI0-DI11): Build, Start and Send refuse, each naming the
+// block, its channel and the new CPU's count; nothing is written, simulated or sent.
+void TestShellDeviceFit::channelTheNewCpuLacksIsRefused()
+{
+    QByteArray diagram = ShellHost::fixture(QStringLiteral("plant/main.kvo"));
+    const int first = diagram.indexOf("<LocalBlockNo>0</LocalBlockNo>");
+    QVERIFY(first > 0 && diagram.lastIndexOf("<BlockType>28</BlockType>", first) > 0);
+    diagram.replace(first, int(qstrlen("<LocalBlockNo>0</LocalBlockNo>")), "<LocalBlockNo>14</LocalBlockNo>");
+    PlantProject plant(*m_host, QStringLiteral("di14"), {{QStringLiteral("main.kvo"), diagram}});
+    QVERIFY(plant.isReady());
+    ProjectExplorer::SessionManager::setStartupProject(plant.project);
+    m_host->plugin->changeStartupProject(plant.project);
+    QStringList output;
+    QVERIFY2(!buildImage(plant.project, &output).isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+
+    DeviceConfigForm *form = plcTab(plant.project);
+    QVERIFY(form);
+    QVERIFY(updateCpu(form, 56));
+    QVERIFY(ShellHost::waitUntilEvaluated(plant.project));
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+    const QString why = QStringLiteral("main.kvo: Block 5 (Digital Input) is on channel 14, but the device set has 12 "
+                                       "such channels (0 to 11). Choose a channel below 12 in the block's dialog, or a "
+                                       "device set that has channel 14.");
+    // Build.
+    UserPrompt::clearRecorded();
+    QVERIFY(buildImage(plant.project, &output).isEmpty());
+    QVERIFY(!QFile::exists(plant.project->projectBinaryPath()));
+    QVERIFY2(output.size() == 2 && output.first() == QStringLiteral("> ") + why,
+             qPrintable(output.join(QLatin1Char('\n'))));
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    // Start.
+    simulationButton("startSim")->click();
+    QVERIFY(!m_host->plugin->isSimulationActive());
+    QCOMPARE(boxesWithCode(19).size(), 1);
+    QVERIFY2(boxesWithCode(19).first().endsWith(QLatin1Char('\n') + why), qPrintable(boxesWithCode(19).first()));
+    QVERIFY(simulationButton("startSim")->isEnabled());
+    // Send.
+    UserPrompt::clearRecorded();
+    ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(boxesWithCode(19).size(), 1);
+    QVERIFY2(boxesWithCode(19).first().endsWith(QLatin1Char('\n') + why), qPrintable(boxesWithCode(19).first()));
+    QVERIFY(!QFile::exists(plant.project->projectBinaryPath()));
+}
+
 void TestShellDeviceFit::macroMemoryIsTheEngines_data()
 {
     QTest::addColumn<QList<int>>("sizes");
@@ -323,8 +370,8 @@ void TestShellDeviceFit::macroDialogRefusesWhatItsFieldCannotHold()
 }
 
 // A ladder rung the simulator cannot join (seventeen contacts into one coil) builds for a
-// device that runs contacts and coils itself; Start says in words why the engine refuses
-// the image it was handed and names the block; nothing is simulated.
+// device that runs contacts and coils itself, and Build says the converter's reason with
+// the rung; Start refuses with that reason, which says what to change; nothing is simulated.
 void TestShellDeviceFit::simulatorSaysWhyTheEngineRefusesAnImage()
 {
     const QString projectFile = m_host->copyProject(QStringLiteral("rungs"), QStringLiteral("widerung"));
@@ -336,13 +383,17 @@ void TestShellDeviceFit::simulatorSaysWhyTheEngineRefusesAnImage()
 
     QStringList output;
     QVERIFY2(!buildImage(project, &output, ImageCheck::DeviceOnly).isEmpty(), qPrintable(output.join('\n')));
+    const QString reason = QStringLiteral("main.kvo: Ladder element 101 has 17 predecessors; at most 16 can be joined. "
+                                          "Split rung 1 so that at most 16 paths meet at one element.");
+    QVERIFY2(output.join('\n').contains(reason + QStringLiteral(" The device runs the rung as drawn; the simulator "
+                                                                "cannot.")),
+             qPrintable(output.join('\n')));
     UserPrompt::clearRecorded();
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     simulationButton("startSim")->click();
     QVERIFY(!m_host->plugin->isSimulationActive());
     QVERIFY(simulationButton("startSim")->isEnabled());
-    const QString why = QStringLiteral("The simulator cannot load the image: a block is of a type the engine cannot run, "
-                                       "or there is no memory for its record (result -108, block 101).");
+    const QString why = QStringLiteral("The simulator cannot run the project as drawn: ") + reason;
     QCOMPARE(boxesWithCode(19).size(), 1);
     QVERIFY2(boxesWithCode(19).first().endsWith(why), qPrintable(boxesWithCode(19).first()));
     bool said = false;

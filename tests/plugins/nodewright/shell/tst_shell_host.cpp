@@ -2756,6 +2756,7 @@ void TestShellHost::aDiagramChangedOnDiskIsBuiltAsItIsNow_data()
 // writes nothing over the file.
 void TestShellHost::aDiagramChangedOnDiskIsBuiltAsItIsNow()
 {
+    // Each wait ends with what it waits for, bounded only by the function's own time.
     QFETCH(bool, renameOver);
     QFETCH(bool, oldTime);
     QFETCH(QString, command);
@@ -2818,7 +2819,7 @@ void TestShellHost::aDiagramChangedOnDiskIsBuiltAsItIsNow()
     if (editor == QLatin1String("edited")) {
         // The host's watcher asks; the answer No keeps the edit, and the file keeps what
         // was written to it.
-        QTRY_VERIFY_WITH_TIMEOUT(!UserPrompt::recorded().isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!UserPrompt::recorded().isEmpty(), ShellHost::readingBoundMs());
         const UserPrompt::Record box = UserPrompt::recorded().first();
         QVERIFY2(box.text.contains(QDir::toNativeSeparators(extra)) && box.text.contains(QStringLiteral("changed")),
                  qPrintable(box.text));
@@ -2829,19 +2830,19 @@ void TestShellHost::aDiagramChangedOnDiskIsBuiltAsItIsNow()
         return;
     }
     if (shown)
-        QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(!reloaded.isEmpty(), ShellHost::readingBoundMs());
 
     QVERIFY(prepareForCommand(project, command, &device));
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     giveCommand(command);
     const QString binary = project->projectBinaryPath();
-    QTRY_VERIFY(anyWrittenContains(written, outputCreatedLine(binary)));
+    QTRY_VERIFY_WITH_TIMEOUT(anyWrittenContains(written, outputCreatedLine(binary)), ShellHost::readingBoundMs());
     QCOMPARE(contents(binary), expected);
     if (command == QLatin1String("Start")) {
-        QTRY_VERIFY(m_host->plugin->isSimulationActive());
+        QTRY_VERIFY_WITH_TIMEOUT(m_host->plugin->isSimulationActive(), ShellHost::readingBoundMs());
         m_host->plugin->stopSimulation();
     } else if (command == QLatin1String("Send")) {
-        QTRY_VERIFY_WITH_TIMEOUT(device.received.value(2) == expected, 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(device.received.value(2) == expected, ShellHost::readingBoundMs());
         project->communicator()->disconnectFromdevice();
     }
     QCOMPARE(contents(extra), nine);

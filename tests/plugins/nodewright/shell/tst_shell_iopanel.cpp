@@ -1,10 +1,13 @@
 #include "shell/iodisplaywidget.h"
 
+#include "blockdialogs/fieldcheck.h"
+
 #include "engine/fbdengine.h"
 #include "records/fblock.h"
 
 #include <QCheckBox>
 #include <QDoubleSpinBox>
+#include <QHBoxLayout>
 #include <QTimer>
 #include <QLineEdit>
 #include <QtTest>
@@ -170,41 +173,86 @@ void TestShellIoPanel::analogInput()
 
 void TestShellIoPanel::typedAnalogInput_data()
 {
+    QTest::addColumn<int>("type");
     QTest::addColumn<QString>("text");
+    QTest::addColumn<bool>("enter"); // else the box is left with Tab
     QTest::addColumn<bool>("taken");
     QTest::addColumn<float>("value");
-    QTest::newRow("three decimals") << "4.567" << true << 4.567f;
-    QTest::newRow("nine digits") << "12.3456789" << true << 12.3456789f;
-    QTest::newRow("smallest") << "0.000001" << true << 0.000001f;
-    QTest::newRow("largest") << "20" << true << 20.0f;
-    QTest::newRow("one past") << "20.5" << false << 0.0f;
-    QTest::newRow("below") << "-1" << false << 0.0f;
-    QTest::newRow("comma") << "1,5" << false << 0.0f;
-    QTest::newRow("typo") << "2.5x" << false << 0.0f;
+    for (bool enter : {true, false}) {
+        const char *key = enter ? "Enter" : "Tab";
+        QTest::addRow("three decimals, %s", key) << 30 << "4.567" << enter << true << 4.567f;
+        QTest::addRow("nine digits, %s", key) << 30 << "12.3456789" << enter << true << 12.3456789f;
+        QTest::addRow("smallest, %s", key) << 30 << "0.000001" << enter << true << 0.000001f;
+        QTest::addRow("largest, %s", key) << 30 << "20" << enter << true << 20.0f;
+        // Refused: the engine keeps its number (never the prefix "2" of "25") and the tile shows it.
+        QTest::addRow("25 of 0..20, %s", key) << 30 << "25" << enter << false << 0.0f;
+        QTest::addRow("50 of 0..20, %s", key) << 30 << "50" << enter << false << 0.0f;
+        QTest::addRow("one past, %s", key) << 30 << "20.5" << enter << false << 0.0f;
+        QTest::addRow("below, %s", key) << 30 << "-1" << enter << false << 0.0f;
+        QTest::addRow("comma, %s", key) << 30 << "1,5" << enter << false << 0.0f;
+        QTest::addRow("typo, %s", key) << 30 << "2.5x" << enter << false << 0.0f;
+        QTest::addRow("rtd -200, %s", key) << 34 << "-200" << enter << true << -200.0f;
+        QTest::addRow("rtd 849.75, %s", key) << 34 << "849.75" << enter << true << 849.75f;
+        QTest::addRow("rtd -250, %s", key) << 34 << "-250" << enter << false << 0.0f;
+        QTest::addRow("rtd 8500, %s", key) << 34 << "8500" << enter << false << 0.0f;
+    }
 }
 
 void TestShellIoPanel::typedAnalogInput()
 {
-    // What is typed reaches the input whole; a text the box cannot read stays as
-    // typed (keys are never dropped into another number).
+    // The engine gets the number typed whole once Enter is pressed or the box is
+    // left; a text that is no number of the range is refused there: the tile shows
+    // the engine's number again, marked with the reason.
+    QFETCH(int, type);
     QFETCH(QString, text);
+    QFETCH(bool, enter);
     QFETCH(bool, taken);
     QFETCH(float, value);
-    IoRecord record(30, 1000, 3);
-    IoDisplayWidget tile(record.block(), &m_clock);
-    tile.spinBox()->selectAll();
-    QTest::keyClicks(tile.spinBox(), text);
-    QTest::keyClick(tile.spinBox(), Qt::Key_Return);
-    QCOMPARE(tile.spinBox()->hasAcceptableInput(), taken);
-    if (!taken) {
-        // The input follows the typing: it holds the last text the box could read.
-        QCOMPARE(tile.spinBox()->findChild<QLineEdit *>()->text(), text);
-        return;
-    }
-    quint32 written = 0, expected = 0;
-    std::memcpy(&written, &m_ai[3], 4);
+    QWidget window;
+    auto *layout = new QHBoxLayout(&window);
+    IoRecord record(quint16(type), 1000, 3);
+    auto *tile = new IoDisplayWidget(record.block(), &m_clock);
+    layout->addWidget(tile);
+    layout->addWidget(new QLineEdit);
+    window.show();
+    window.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&window));
+    QDoubleSpinBox *box = tile->spinBox();
+    QLineEdit *edit = box->findChild<QLineEdit *>();
+    box->setFocus();
+    QTRY_VERIFY(box->hasFocus());
+    QSignalSpy written(box, QOverload<double>::of(&QDoubleSpinBox::valueChanged));
+    box->selectAll();
+    QTest::keyClicks(box, text);
+    // Nothing is written while typing.
+    QCOMPARE(written.size(), 0);
+    if (type == 30)
+        QCOMPARE(m_ai[3], 0.0f);
+    QTest::keyClick(box, enter ? Qt::Key_Return : Qt::Key_Tab);
+    if (!enter)
+        QTRY_VERIFY(!box->hasFocus());
+    QCOMPARE(written.size(), taken ? 1 : 0);
+    const float held = type == 30 ? m_ai[3] : float(box->value());
+    quint32 heldBits = 0, expected = 0;
+    std::memcpy(&heldBits, &held, 4);
     std::memcpy(&expected, &value, 4);
-    QCOMPARE(written, expected);
+    QCOMPARE(heldBits, expected);
+    QCOMPARE(double(float(tile->inputValue())), double(value));
+    QCOMPARE(FieldCheck::isMarked(edit), !taken);
+    if (taken)
+        return;
+    QCOMPARE(edit->text(), box->textFromValue(double(value)));
+    QVERIFY2(edit->toolTip().contains(QLatin1Char('"') + text + QLatin1Char('"')), qPrintable(edit->toolTip()));
+    QVERIFY2(edit->toolTip().contains(QStringLiteral("Enter a number from")), qPrintable(edit->toolTip()));
+    // The next number typed is taken and the mark goes.
+    box->setFocus();
+    box->selectAll();
+    QTest::keyClicks(box, QStringLiteral("5"));
+    QTest::keyClick(box, Qt::Key_Return);
+    QCOMPARE(box->value(), 5.0);
+    QVERIFY(!FieldCheck::isMarked(edit));
+    if (type == 30)
+        QCOMPARE(m_ai[3], 5.0f);
 }
 
 void TestShellIoPanel::digitalAndRelayOutputs_data()

@@ -16,6 +16,9 @@
 #include "project/dialogs/sendingprogressdialog.h"
 #include "records/netheader.h"
 
+#include <coreplugin/icore.h>
+#include <coreplugin/id.h>
+#include <coreplugin/mainwindow.h>
 #include <coreplugin/messagemanager.h>
 
 #include <QApplication>
@@ -29,9 +32,6 @@
 #include <cstring>
 
 namespace {
-
-// Longer than any wait of the test (milliseconds).
-constexpr int NeverWithinTheTest = 600000;
 
 // A device image as the compiler writes it: the header's magics, then some records.
 QByteArray deviceImage(int records = 600)
@@ -82,6 +82,11 @@ private slots:
     void failedDialogIsNotTakenOverByTheNextLink();
     void usbTransferEndsAsTheDeviceSays_data();
     void usbTransferEndsAsTheDeviceSays();
+    void aTransferHoldsTheLink_data();
+    void aTransferHoldsTheLink();
+    void exitAsksWhileATransferRuns_data();
+    void exitAsksWhileATransferRuns();
+    void closingTheProjectEndsItsTransfer();
 
 private:
     template <typename T>
@@ -116,6 +121,11 @@ private:
     {
         return SendingProgressDialog::instance()->findChild<QPushButton *>(QStringLiteral("pushButton_cancel"));
     }
+    // The plant's link to the stand-in over USB, up and its parameters read.
+    bool connectUsb(SerialStandIn &device);
+    // The window opened from its action over a link up to a device that never answers
+    // a chunk; resends run often.
+    bool openOverASilentDevice(StandInDevice &device);
     AppProtocol::Timings m_usualTimings;
     std::unique_ptr<ShellHost> m_host;
     LumaflwProject *m_plant = nullptr;
@@ -445,17 +455,24 @@ void TestShellSendBinary::linkGoneBeforeTheFirstChunk()
 // Send Binary as the user sees it: the window stands beside the IDE, not above it; while
 // the device is silent the transfer's Cancel can be clicked, and it ends the transfer
 // with one line and gives the window back.
+bool TestShellSendBinary::openOverASilentDevice(StandInDevice &device)
+{
+    device.dropAcks = 1000000;
+    resendOftenAndForEver();
+    if (!connectDevice(device))
+        return false;
+    enableRun();
+    if (!m_host->plugin->sendBinaryAction()->isEnabled())
+        return false;
+    m_host->plugin->sendBinaryAction()->trigger();
+    return QTest::qWaitForWindowExposed(m_window);
+}
+
 void TestShellSendBinary::windowLeavesTheIdeFreeAndCancelIsReachable()
 {
     StandInDevice device;
-    device.dropAcks = 1000000;
     InterCommunicator *communicator = m_plant->communicator();
-    resendOftenAndForEver();
-    QVERIFY(connectDevice(device));
-    enableRun();
-    QVERIFY(m_host->plugin->sendBinaryAction()->isEnabled());
-    m_host->plugin->sendBinaryAction()->trigger();
-    QVERIFY(QTest::qWaitForWindowExposed(m_window));
+    QVERIFY(openOverASilentDevice(device));
     QVERIFY(!m_window->isModal());
     QCOMPARE(QApplication::activeModalWidget(), nullptr);
     const QByteArray image = deviceImage();
@@ -540,15 +557,8 @@ void TestShellSendBinary::usbTransferEndsAsTheDeviceSays()
     QFETCH(int, pieces);
     SerialCommunicator *serial = SerialCommunicator::instance();
     const SerialCommunicator::Timings usual = serial->timings();
-    SerialCommunicator::Timings timings = usual;
     // The device's silence is the test's to call; no late answer is taken for it.
-    timings.commandMs = NeverWithinTheTest;
-    timings.uploadSilenceMs = NeverWithinTheTest;
-    timings.replyMs = NeverWithinTheTest;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    serial->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     SerialStandIn device;
     QVERIFY(device.start());
     device.files.insert(0, parameterFile(m_plant->projectTree()->mainDeviceCode));
@@ -633,6 +643,185 @@ void TestShellSendBinary::usbTransferEndsAsTheDeviceSays()
                  qPrintable(box.text));
     QCOMPARE(communicator->isConnected(), end != QLatin1String("unplugged"));
     serial->setTimings(usual);
+}
+
+bool TestShellSendBinary::connectUsb(SerialStandIn &device)
+{
+    SerialCommunicator *serial = SerialCommunicator::instance();
+    SerialStandIn::useAnsweringTimings();
+    if (!device.start())
+        return false;
+    device.files.insert(0, parameterFile(m_plant->projectTree()->mainDeviceCode));
+    InterCommunicator *communicator = m_plant->communicator();
+    communicator->setComInterface(ComSerial);
+    communicator->connectToDevice(device.pcPort());
+    return QTest::qWaitFor([&] {
+        return communicator->isConnected() && serial->getSerialState() == SerialIdle
+               && device.commands.contains(QStringLiteral("AT+FILEREAD=0,0,256")) && m_plant->projectTree()->loggedIn;
+    }, 10000);
+}
+
+void TestShellSendBinary::aTransferHoldsTheLink_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::newRow("TCP") << false;
+    QTest::newRow("USB") << true;
+}
+
+// While Send Binary's transfer runs, nothing else starts one on the link: Run and Send
+// Binary are off; Run reached anyway is refused in one line, and the running transfer's
+// bytes and dialog are left as they are. Once it ends, both come back.
+void TestShellSendBinary::aTransferHoldsTheLink()
+{
+    QFETCH(bool, usb);
+    StandInDevice tcp;
+    SerialStandIn serial;
+    InterCommunicator *communicator = m_plant->communicator();
+    QVERIFY(usb ? connectUsb(serial) : connectDevice(tcp));
+    m_plant->core()->deviceLink()->setSecondLength(1);
+    enableRun();
+    QAction *run = ShellHost::commandAction("ProjectExplorer.Run");
+    QVERIFY(run->isEnabled());
+    QVERIFY(m_host->plugin->sendBinaryAction()->isEnabled());
+    m_window->setCommunicator(communicator);
+    const QByteArray image = deviceImage(900);
+    choose(m_host->write(QStringLiteral("images/held.bin"), image));
+    UserPrompt::setScriptedAnswer(QMessageBox::No);
+    UserPrompt::clearRecorded();
+    if (usb)
+        serial.holding = true;
+    else
+        tcp.coalesce = true;
+    Output output;
+    child<QToolButton>("sendtoDev")->click();
+    QVERIFY(communicator->transferRunning());
+    QVERIFY(!run->isEnabled());
+    QVERIFY(!m_host->plugin->sendBinaryAction()->isEnabled());
+    QVERIFY(!child<QToolButton>("sendtoDev")->isEnabled());
+    QPushButton *online = m_host->plugin->onlineWidget()->findChild<QPushButton *>(QStringLiteral("startOnline"));
+    QVERIFY(!online->isEnabled());
+    const QString following = dialogLine()->text();
+
+    // Run reached anyway: refused before the build's image can take the link.
+    const QString refusal = QStringLiteral("> Sending the project binary was refused: the link is still sending the "
+                                           "project binary; nothing of it was started");
+    m_plant->sendProject();
+    QTRY_COMPARE(output.lines().filter(QStringLiteral("refused")), QStringList{refusal});
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    QCOMPARE(dialogLine()->text(), following);
+    QCOMPARE(dialogButton()->text(), QStringLiteral("Cancel"));
+
+    if (usb)
+        serial.release();
+    else {
+        tcp.coalesce = false;
+        tcp.flushHeld();
+    }
+    QTRY_VERIFY(!communicator->transferRunning());
+    QCOMPARE(usb ? serial.uploaded.value(2) : tcp.received.value(2), image);
+    if (usb)
+        QCOMPARE(serial.commands.filter(QStringLiteral("AT+FILEWRITE")).size(), 1);
+    QTRY_VERIFY(run->isEnabled());
+    QVERIFY(m_host->plugin->sendBinaryAction()->isEnabled());
+    QTRY_VERIFY(child<QPushButton>("closeSendWin")->isEnabled());
+    QVERIFY(child<QToolButton>("sendtoDev")->isEnabled());
+    QVERIFY(online->isEnabled());
+    QCOMPARE(output.lines().filter(QRegularExpression(QStringLiteral("refused|failed"))), QStringList{refusal});
+}
+
+void TestShellSendBinary::exitAsksWhileATransferRuns_data()
+{
+    QTest::addColumn<int>("answer");
+    QTest::newRow("No keeps the IDE and the transfer") << int(QMessageBox::No);
+    QTest::newRow("Yes ends the transfer, then the IDE") << int(QMessageBox::Yes);
+}
+
+// File > Exit while Send Binary's transfer runs asks first. No keeps all as it was; Yes
+// ends the transfer with its one line, and the windows of the link go with the main
+// window: none is left to keep the program running.
+void TestShellSendBinary::exitAsksWhileATransferRuns()
+{
+    QFETCH(int, answer);
+    StandInDevice device;
+    InterCommunicator *communicator = m_plant->communicator();
+    QVERIFY(openOverASilentDevice(device));
+    // The window is the main window's.
+    QCOMPARE(m_window->parentWidget(), Core::ICore::mainWindow());
+    const QByteArray image = deviceImage();
+    choose(m_host->write(QStringLiteral("images/exit.bin"), image));
+    QTest::mouseClick(child<QToolButton>("sendtoDev"), Qt::LeftButton);
+    QTRY_VERIFY(device.framesWith(3).size() >= 2);
+    QVERIFY(SendingProgressDialog::isShown());
+    UserPrompt::setScriptedAnswer(answer);
+    UserPrompt::clearRecorded();
+    Output output;
+    const bool quits = QGuiApplication::quitOnLastWindowClosed();
+    QGuiApplication::setQuitOnLastWindowClosed(false); // the test goes on after the Exit
+    ShellHost::commandAction(Core::Constants::EXIT)->trigger();
+    QGuiApplication::setQuitOnLastWindowClosed(quits);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().text, QStringLiteral("A transfer with the device is running. End it and exit?"));
+    if (answer == QMessageBox::No) {
+        QVERIFY(m_window->isVisible());
+        QVERIFY(communicator->transferRunning());
+        QVERIFY(output.lines().filter(QStringLiteral("failed")).isEmpty());
+        communicator->cancelFileTransfer();
+        return;
+    }
+    const QString failure =
+        QStringLiteral("> Sending the project binary failed: it was cancelled after 0 of %1 bytes").arg(image.size());
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")), QStringList{failure});
+    QVERIFY(!communicator->transferRunning());
+    QTRY_COMPARE(device.framesWith(5).size(), 1);
+    QVERIFY(!m_host->window->isVisible());
+    QVERIFY(!m_window->isVisible());
+    QTRY_VERIFY(!SendingProgressDialog::isShown());
+    QStringList left;
+    for (QWidget *widget : QApplication::topLevelWidgets())
+        if (widget->isVisible())
+            left << QString::fromLatin1(widget->metaObject()->className());
+    QCOMPARE(left, QStringList());
+    // The fixture's main window comes back for the tests after this one.
+    m_host->window->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
+}
+
+// Closing a project while its transfer runs ends the transfer with its one line; the
+// dialog says so and offers Close instead of staying at "Sending".
+void TestShellSendBinary::closingTheProjectEndsItsTransfer()
+{
+    QPointer<LumaflwProject> closing = m_host->openProject(QStringLiteral("plant"), QStringLiteral("closing"));
+    QVERIFY(closing);
+    ProjectExplorer::SessionManager::setStartupProject(closing);
+    m_host->plugin->changeStartupProject(closing);
+    StandInDevice device;
+    device.dropAcks = 1000000;
+    InterCommunicator *communicator = closing->communicator();
+    communicator->setComInterface(ComTcp);
+    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    communicator->tcpcomm()->connection()->port = device.port();
+    communicator->tcpcomm()->setStopOnlineWaitMs(10);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice();
+    QTRY_VERIFY(up.count() == 1 && device.hasClient());
+    const QByteArray image = deviceImage();
+    Output output;
+    QCOMPARE(communicator->sendProjectBinary(image.size(), image.constData()), ErrNone);
+    QTRY_VERIFY(!device.framesWith(3).isEmpty());
+    QVERIFY(communicator->transferRunning());
+    ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+    QTRY_VERIFY(closing.isNull());
+    const QString failure =
+        QStringLiteral("Sending the project binary failed: it was cancelled after 0 of %1 bytes").arg(image.size());
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + failure});
+    QTRY_COMPARE(device.framesWith(5).size(), 1);
+    if (SendingProgressDialog::isShown()) {
+        QCOMPARE(dialogLine()->text(), failure);
+        QCOMPARE(dialogButton()->text(), QStringLiteral("Close"));
+        SendingProgressDialog::instance()->closeAndDelete();
+    }
+    ProjectExplorer::SessionManager::setStartupProject(m_plant);
+    m_host->plugin->changeStartupProject(m_plant);
 }
 
 QTEST_MAIN(TestShellSendBinary)

@@ -33,6 +33,7 @@ private slots:
     void init();
     void cleanup();
     void startFillsThePanel();
+    void tilesAreNamedAsTheBlocks();
     void inputsDriveOutputs();
     void oneCyclePerTick();
     void feedbackLoopDoesNotStart();
@@ -198,6 +199,35 @@ void TestShellSimulation::startFillsThePanel()
     QVERIFY(tiles("inListLayout").isEmpty());
     QVERIFY(tiles("outListLayout").isEmpty());
     QVERIFY(button("startSim")->isEnabled());
+}
+
+void TestShellSimulation::tilesAreNamedAsTheBlocks()
+{
+    // A name the user gave a block names its tile; a block without one keeps its
+    // kind and channel.
+    const QString file = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("named"));
+    QFile diagram(QFileInfo(file).absolutePath() + QStringLiteral("/main.kvo"));
+    QVERIFY(diagram.open(QIODevice::ReadOnly));
+    QByteArray xml = diagram.readAll();
+    diagram.close();
+    const QByteArray empty = "<customBlockName></customBlockName>";
+    const int first = xml.indexOf(empty);
+    QVERIFY(first > 0 && xml.lastIndexOf("<BlockType>28</BlockType>", first) > 0);
+    xml.replace(first, empty.size(), "<customBlockName>Pump start</customBlockName>");
+    QVERIFY(diagram.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    diagram.write(xml);
+    diagram.close();
+    LumaflwProject *named = ShellHost::openProjectFile(file);
+    QVERIFY(named);
+    ProjectExplorer::SessionManager::setStartupProject(named);
+    button("startSim")->click();
+    QVERIFY2(m_host->plugin->isSimulationActive(), qPrintable(UserPrompt::recorded().value(0).informativeText));
+    QStringList inputs;
+    for (IoDisplayWidget *tile : tiles("inListLayout"))
+        inputs.append(QStringLiteral("%1=%2").arg(tile->name()).arg(tile->channel()));
+    QCOMPARE(inputs, QStringList({QStringLiteral("Pump start=0"), QStringLiteral("DI1=1")}));
+    QCOMPARE(outputTile(QStringLiteral("DQ0")) != nullptr, true);
+    closeLadder(named);
 }
 
 void TestShellSimulation::inputsDriveOutputs()

@@ -1,5 +1,7 @@
 #include "serialstandin.h"
 
+#include "comm/serialcommunicator.h"
+
 #include <QSerialPort>
 #include <QTimer>
 
@@ -9,6 +11,19 @@ SerialStandIn::SerialStandIn(QObject *parent)
 }
 
 SerialStandIn::~SerialStandIn() = default;
+
+void SerialStandIn::useAnsweringTimings()
+{
+    constexpr int NeverWithinATest = 600000;
+    SerialCommunicator::Timings timings;
+    timings.commandMs = NeverWithinATest;
+    timings.uploadSilenceMs = NeverWithinATest;
+    timings.replyMs = NeverWithinATest;
+    timings.stopOnlineWaitMs = 10;
+    timings.openSettleMs = 20;
+    timings.closeSettleMs = 5;
+    SerialCommunicator::instance()->setTimings(timings);
+}
 
 QString SerialStandIn::pcPort() const
 {
@@ -40,8 +55,28 @@ void SerialStandIn::writeInPieces(const QByteArray &bytes, int splitAt, int dela
     QTimer::singleShot(delayMs, this, [this, rest] { write(rest); });
 }
 
+void SerialStandIn::release()
+{
+    holding = false;
+    const QByteArray held = m_held;
+    m_held.clear();
+    if (!held.isEmpty())
+        write(held);
+}
+
+void SerialStandIn::abandonUpload()
+{
+    m_uploadFile = -1;
+    m_pieceHeld = 0;
+    m_rx.clear();
+}
+
 void SerialStandIn::reply(const QByteArray &bytes)
 {
+    if (holding) {
+        m_held.append(bytes);
+        return;
+    }
     if (replySplitAt > 0 && replySplitAt < bytes.size())
         writeInPieces(bytes, replySplitAt, replySplitDelayMs);
     else
@@ -70,7 +105,7 @@ void SerialStandIn::onReadyRead()
             m_pieceHeld = 0;
             if (minusAtPiece == pieceSizes.size()) {
                 m_uploadFile = -1;
-                write("-");
+                reply("-");
                 return;
             }
             if (unplugAfterPiece == pieceSizes.size()) {
@@ -80,7 +115,7 @@ void SerialStandIn::onReadyRead()
                 return;
             }
             if (!silentUpload && silentAfterPiece != pieceSizes.size())
-                write(done ? "." : "+");
+                reply(done ? "." : "+");
             if (done)
                 m_uploadFile = -1;
             continue;
@@ -116,7 +151,7 @@ void SerialStandIn::handleCommand(const QString &line)
         m_pieceHeld = 0;
         uploaded[m_uploadFile].clear();
         if (!silentUpload && silentAfterPiece != 0)
-            write("+");
+            reply("+");
         if (m_uploadSize == 0)
             m_uploadFile = -1;
         return;

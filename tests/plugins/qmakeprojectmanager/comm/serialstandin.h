@@ -15,6 +15,11 @@ class SerialStandIn : public QObject
     Q_OBJECT
 public:
     explicit SerialStandIn(QObject *parent = nullptr);
+
+    // The communicator's timings against a stand-in that answers: the fixed waits short,
+    // and the timers that give up on a silent device beyond any wait of a test, so that
+    // a late answer on a loaded machine is never taken for silence.
+    static void useAnsweringTimings();
     ~SerialStandIn() override;
 
     bool start();          // starts socat and opens the device end
@@ -24,6 +29,10 @@ public:
     // The device goes: both ends of the pair close.
     void unplug();
     void writeInPieces(const QByteArray &bytes, int splitAt, int delayMs);
+    // Writes the replies held back while holding, and holds no more.
+    void release();
+    // Drops a file half received, as the device does when the sender went quiet.
+    void abandonUpload();
 
     QStringList commands;       // command lines received, without their line end
     QByteArray raw;             // every byte received
@@ -42,6 +51,7 @@ public:
     bool reportZeroSize = false;
     bool answerParts = true;
     bool answerSize = true;     // answer a FILEREAD size request
+    bool holding = false;       // hold replies back until release()
 
 signals:
     void commandReceived(const QString &line);
@@ -57,4 +67,5 @@ private:
     int m_uploadFile = -1;
     int m_uploadSize = 0;
     int m_pieceHeld = 0;
+    QByteArray m_held;
 };

@@ -5,9 +5,13 @@
 #include "comm/tcpcommunicator.h"
 #include "standindevice.h"
 
+#include <QDir>
 #include <QRandomGenerator>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QtTest>
+
+#include <algorithm>
 
 namespace {
 
@@ -100,6 +104,11 @@ private slots:
     void shortFileToASilentDeviceFails();
     void acknowledgementOfAnotherFileCompletesNothing();
     void overlongFrameIsRefusedAndSaid();
+    void frameLimitsFollowTheCommand_data();
+    void frameLimitsFollowTheCommand();
+    void sendOwnsItsBytes();
+    void fileNotAskedForIsNotTaken();
+    void parameterReadOfASilentDeviceEnds();
     void receiveCutOffIsOneFailure_data();
     void receiveCutOffIsOneFailure();
 
@@ -575,7 +584,8 @@ void TestCommFileTransfer::overlongFrameIsRefusedAndSaid()
     QTRY_COMPARE(done.count(), 1);
     QCOMPARE(rig.device.received.value(2), file);
     QVERIFY(lines(console).contains(QStringLiteral(
-        "> The device sent a frame of 65534 bytes, longer than the 521 the protocol allows; it was refused")));
+        "> The device sent a FILE_SENDTODEVICE frame of 65534 bytes, longer than the 5 the protocol allows; it was "
+        "refused")));
     QVERIFY(lines(console).filter(QStringLiteral("failed")).isEmpty());
 }
 
@@ -830,6 +840,115 @@ void TestCommFileTransfer::checkedTooManyBytesStopAtTotal()
     QCOMPARE(got, data.left(10));
     QTest::qWait(30);
     QCOMPARE(rig.device.framesWith(22).size(), 1); // nothing more requested
+}
+
+void TestCommFileTransfer::frameLimitsFollowTheCommand_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<int>("payload");
+    QTest::addColumn<int>("limit"); // -1: read whatever its length
+    QTest::newRow("online values, 693 bytes") << 19 << 693 << -1;
+    QTest::newRow("online values, 65534 bytes") << 19 << 65534 << -1;
+    QTest::newRow("acknowledgement, 5 bytes") << 3 << 5 << 5;
+    QTest::newRow("acknowledgement, 6 bytes") << 3 << 6 << 5;
+    QTest::newRow("acknowledgement, 65534 bytes") << 3 << 65534 << 5;
+    QTest::newRow("pushed chunk, 269 bytes") << 4 << 269 << 269;
+    QTest::newRow("pushed chunk, 270 bytes") << 4 << 270 << 269;
+    QTest::newRow("checked part, 269 bytes") << 22 << 269 << 269;
+    QTest::newRow("checked part, 65534 bytes") << 22 << 65534 << 269;
+}
+
+// Each command from the device is read up to the length its kind may have: the online
+// values at any length the 16-bit field allows, a file chunk, an acknowledgement or a
+// checked part no longer than the protocol makes them, so that a longer one is refused
+// and cannot swallow the frames after it.
+void TestCommFileTransfer::frameLimitsFollowTheCommand()
+{
+    QFETCH(int, command);
+    QFETCH(int, payload);
+    QFETCH(int, limit);
+    Rig rig;
+    QVERIFY(rig.open());
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QList<QPair<int, int>> plc; // command, payload length
+    connect(rig.protocol(), &AppProtocol::on_commandplc_response, this,
+            [&](u8_t c, u8_t *, u16_t length) { plc.append({c, length}); });
+    QByteArray body(payload, char(0x11));
+    rig.device.sendRaw(StandInDevice::frame(quint8(command), body) + StandInDevice::frame(18, StandInDevice::u32le(0)));
+    // The frame after it is read in any case.
+    QTRY_VERIFY(std::any_of(plc.cbegin(), plc.cend(), [](const QPair<int, int> &p) { return p.first == 18; }));
+    const QStringList refusals = lines(console).filter(QStringLiteral("refused"));
+    if (limit < 0 || payload <= limit) {
+        QCOMPARE(refusals, QStringList());
+        if (command == 19)
+            QCOMPARE(plc.first(), qMakePair(19, payload));
+        return;
+    }
+    QCOMPARE(refusals, QStringList{QStringLiteral("> The device sent a %1 frame of %2 bytes, longer than the %3 the "
+                                                  "protocol allows; it was refused")
+                                       .arg(QLatin1String(AppProtocol::enumName_PlcTcpCommand(u8_t(command)))
+                                                .mid(int(qstrlen("E_APPPROTOCOL_"))))
+                                       .arg(payload)
+                                       .arg(limit)});
+}
+
+// The send keeps its own copy: the caller's bytes may change or go while it runs.
+void TestCommFileTransfer::sendOwnsItsBytes()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(1000, 4);
+    QByteArray callers(file.constData(), file.size()); // the caller's own bytes
+    rig.device.coalesce = true;
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(callers.constData()), u32_t(callers.size()));
+    callers.fill('\xEE'); // changed in place while the transfer runs
+    QSignalSpy done(&rig.comm, &TcpCommunicator::sendCompleted);
+    rig.device.coalesce = false;
+    rig.device.flushHeld();
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(rig.device.received.value(2), file);
+}
+
+// A file the device pushes when none was asked for is not taken (nor written anywhere).
+void TestCommFileTransfer::fileNotAskedForIsNotTaken()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    QTemporaryDir dir;
+    rig.comm.setStoreDirectory(dir.path());
+    QSignalSpy recv(&rig.comm, &TcpCommunicator::onFileRecv);
+    const QByteArray log = pattern(300, 2);
+    rig.device.sendFrame(4, QByteArray(1, 1) + StandInDevice::u32le(0) + StandInDevice::u32le(44) + log.left(256));
+    rig.device.sendFrame(4, QByteArray(1, 1) + StandInDevice::u32le(256) + StandInDevice::u32le(0) + log.mid(256));
+    bool marker = false;
+    connect(rig.protocol(), &AppProtocol::on_commandplc_response, this, [&](u8_t c) { marker = marker || c == 18; });
+    rig.device.sendFrame(18, StandInDevice::u32le(0));
+    QTRY_VERIFY(marker); // the pushed frames before it were read
+    QCOMPARE(recv.count(), 0);
+    // Then the file asked for: it alone arrives.
+    rig.device.files.insert(0, pattern(40, 6));
+    rig.comm.getFile(0);
+    QTRY_COMPARE(recv.count(), 1);
+    QCOMPARE(recv.at(0).at(0).value<u8_t>(), u8_t(0));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList());
+}
+
+// The parameter file asked of a device that does not answer is asked again as often as
+// any receive, then fails with one line.
+void TestCommFileTransfer::parameterReadOfASilentDeviceEnds()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.answerRequests = false;
+    rig.timers(Rig::kNever, 20);
+    QSignalSpy failed(&rig.comm, &TcpCommunicator::transferFailed);
+    rig.comm.getFile(0);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(),
+             QStringLiteral("Receiving the device parameters failed: the device did not answer before its first bytes"));
+    const int asked = rig.device.framesWith(4).size();
+    QCOMPARE(asked, 1 + rig.protocol()->timings().checkedRetryLimit);
+    QVERIFY(!rig.protocol()->receiveRunning());
 }
 
 QTEST_GUILESS_MAIN(TestCommFileTransfer)

@@ -346,9 +346,10 @@ void TestCommTcp::requestsWithoutClientDoNothing()
     comm.sendFile(2, data, 3);
     comm.cancelFileTransfer();
     QCOMPARE(comm.protocol(), nullptr);
-    QVERIFY(comm.startOnline(100));
-    // Only the send says that it went nowhere, and the start of the online view is said.
-    QCOMPARE(console.count(), 2);
+    // The online view does not start on a link that is not up, and says nothing of a start.
+    QVERIFY(!comm.startOnline(100));
+    // Only the send says that it went nowhere.
+    QCOMPARE(console.count(), 1);
     QCOMPARE(console.at(0).at(0).toString(),
              QStringLiteral("> Sending the project binary failed: the device is not connected; none of its 3 bytes were sent"));
 }

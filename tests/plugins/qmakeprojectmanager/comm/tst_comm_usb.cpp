@@ -72,6 +72,11 @@ private slots:
     void downloadStalledPartIsPoked();
     void downloadCutByTheLinkFails_data();
     void downloadCutByTheLinkFails();
+    void silentDownloadEndsAfterItsPokes_data();
+    void silentDownloadEndsAfterItsPokes();
+    void cancelEndsTheTransfer_data();
+    void cancelEndsTheTransfer();
+    void uploadOwnsItsBytes();
 
     void onlineView();
     void progressText_data();
@@ -538,6 +543,112 @@ void TestCommUsb::downloadCutByTheLinkFails()
     QCOMPARE(texts(console).filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + line});
     QCOMPARE(received.count(), 0);
     QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+void TestCommUsb::silentDownloadEndsAfterItsPokes_data()
+{
+    QTest::addColumn<bool>("sizeKnown");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("silent after the size")
+        << true << "Receiving the device log failed: the device did not answer after 0 of 300 bytes";
+    QTest::newRow("silent from the start")
+        << false << "Receiving the device log failed: the device did not answer before its first bytes";
+}
+
+// A download from a device that stops answering ends after the pokes the rule allows,
+// in one line; the port is free again and the next download arrives whole.
+void TestCommUsb::silentDownloadEndsAfterItsPokes()
+{
+    QFETCH(bool, sizeKnown);
+    QFETCH(QString, line);
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = 20;
+    t.downloadPokeLimit = 3;
+    m_sc->setTimings(t);
+    m_dev->files.insert(1, pattern(300));
+    m_dev->answerParts = false;
+    m_dev->answerSize = sizeKnown;
+    QSignalSpy failed(m_sc, &SerialCommunicator::transferFailed);
+    QSignalSpy received(m_sc, &SerialCommunicator::onFileRecv);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->getFile(1);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QCOMPARE(texts(console).filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + line});
+    QCOMPARE(m_dev->commands.count(QStringLiteral("AT+FILEREAD=4,0,1")), sizeKnown ? 3 : 0);
+    QCOMPARE(m_sc->getSerialState(), int(SerialIdle));
+    QVERIFY(!m_sc->transferRunning());
+    QCOMPARE(received.count(), 0);
+
+    t.commandMs = NeverWithinTheTest;
+    m_sc->setTimings(t);
+    m_dev->answerParts = true;
+    m_dev->answerSize = true;
+    m_sc->getFile(1);
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(failed.count(), 1);
+}
+
+void TestCommUsb::cancelEndsTheTransfer_data()
+{
+    QTest::addColumn<bool>("upload");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("upload") << true << "Sending the project binary failed: it was cancelled after 256 of 600 bytes";
+    QTest::newRow("download") << false << "Receiving the device log failed: it was cancelled after 256 of 600 bytes";
+}
+
+// Cancel ends a USB transfer as it ends a TCP one: one line naming what the device
+// confirmed; nothing more of it is written and the port is free.
+void TestCommUsb::cancelEndsTheTransfer()
+{
+    QFETCH(bool, upload);
+    QFETCH(QString, line);
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = NeverWithinTheTest;
+    t.uploadSilenceMs = NeverWithinTheTest;
+    m_sc->setTimings(t);
+    QSignalSpy failed(m_sc, &SerialCommunicator::transferFailed);
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    const QByteArray file = pattern(600);
+    if (upload) {
+        m_dev->silentAfterPiece = 2;
+        m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), u32_t(file.size()));
+        QTRY_COMPARE(m_dev->pieceSizes.size(), 2);
+    } else {
+        m_dev->files.insert(1, file);
+        connect(m_dev, &SerialStandIn::commandReceived, this, [this](const QString &command) {
+            if (command == QLatin1String("AT+FILEREAD=1,0,256"))
+                m_dev->answerParts = false; // the first part only
+        });
+        m_sc->getFile(1);
+        QTRY_VERIFY(m_dev->commands.contains(QStringLiteral("AT+FILEREAD=1,256,256")));
+        QTRY_COMPARE(m_sc->readSubState(), 2);
+    }
+    QVERIFY(m_sc->transferRunning());
+    const int written = m_dev->raw.size();
+    m_sc->cancelTransfer();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QVERIFY(!m_sc->transferRunning());
+    QCOMPARE(done.count(), 0);
+    // Nothing more of it goes out, even when the device answers late.
+    QSignalSpy read(m_sc, &SerialCommunicator::receivedDatastr);
+    m_dev->write(upload ? "+" : QByteArray(256, 'x'));
+    QTRY_VERIFY(!read.isEmpty());
+    QCOMPARE(m_dev->raw.size(), written);
+    QCOMPARE(failed.count(), 1);
+}
+
+// The upload keeps its own copy: the caller's bytes may change or go while it runs.
+void TestCommUsb::uploadOwnsItsBytes()
+{
+    const QByteArray file = pattern(700);
+    QByteArray callers(file.constData(), file.size()); // the caller's own bytes
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(callers.constData()), u32_t(callers.size()));
+    callers.fill('\xEE'); // changed in place while the transfer runs
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(m_dev->uploaded.value(2), file);
 }
 
 void TestCommUsb::onlineView()

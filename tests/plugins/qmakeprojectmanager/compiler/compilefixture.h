@@ -5,6 +5,7 @@
 #include "database/sqliteconnector.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
+#include "model/deviceconfigreader.h"
 #include "model/gateconfigreader.h"
 #include "model/genericgatedata.h"
 #include "model/kvofileprocessor.h"
@@ -25,6 +26,20 @@ class CompileFixture : public CompilableProject
 {
 public:
     static constexpr int DefaultCpu = 62;
+
+    // The CPU models the catalogue offers, in code order; with fixtureFirst, the
+    // fixture's own CPU leads them.
+    static QList<int> catalogueCpus(bool fixtureFirst = false)
+    {
+        QList<int> cpus;
+        if (fixtureFirst)
+            cpus << DefaultCpu;
+        const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
+        for (auto it = catalogue.cbegin(); it != catalogue.cend(); ++it)
+            if (DeviceConfigReader::isMainDevice(it.value()))
+                cpus << it.key();
+        return cpus;
+    }
 
     CompileFixture()
     {

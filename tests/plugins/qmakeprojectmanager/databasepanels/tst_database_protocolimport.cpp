@@ -34,6 +34,8 @@ private slots:
     void iec103Rows();
     void iec103MissingLabelWarnsPerCell();
     void missingSheetGivesNoRows();
+    void rowsWithoutTheirParentsAreRefused_data();
+    void rowsWithoutTheirParentsAreRefused();
     void labelsMatchExactly_data();
     void labelsMatchExactly();
     void iec61850Rows();
@@ -147,7 +149,8 @@ void TestDatabaseProtocolImport::iec103MissingLabelWarnsPerCell()
 {
     const QString path = m_fixture->workbook(
         QStringLiteral("missing.xlsx"),
-        {sheet(QStringLiteral("Slaves"), {row({1, 1, 1, 1, 1, "PumpX", "PumpX", QJsonValue()})})});
+        {sheet(QStringLiteral("Connections"), {row({1, "10.0.0.1", 2404, 1, 2, 7})}),
+         sheet(QStringLiteral("Slaves"), {row({1, 1, 1, 1, 1, "PumpX", "PumpX", QJsonValue()})})});
     ImportIEC103FromExcell importer(m_fixture->core.get());
     importer.importFile(path);
     const QString warning = QStringLiteral("The block for IEC103 linelabel PumpX not found in the project!");
@@ -159,13 +162,79 @@ void TestDatabaseProtocolImport::iec103MissingLabelWarnsPerCell()
 void TestDatabaseProtocolImport::missingSheetGivesNoRows()
 {
     const QString path = m_fixture->workbook(
-        QStringLiteral("noslaves.xlsx"),
-        {sheet(QStringLiteral("DataObjects"), {row({1, 2, 3, 4, 5})})});
+        QStringLiteral("noobjects.xlsx"),
+        {sheet(QStringLiteral("Connections"), {row({1, "10.0.0.1", 2404, 1, 2, 7})}),
+         sheet(QStringLiteral("Slaves"), {row({4, 1, 12, 60, 30})})});
     ImportIEC103FromExcell importer(m_fixture->core.get());
-    importer.importFile(path);
-    QVERIFY(importer.slaves().isEmpty());
-    QVERIFY(importer.connections().isEmpty());
-    QCOMPARE(importer.dataObjects().size(), 1);
+    QVERIFY(importer.importFile(path));
+    QCOMPARE(importer.connections().size(), 1);
+    QCOMPARE(importer.slaves().size(), 1);
+    QVERIFY(importer.dataObjects().isEmpty());
+}
+
+void TestDatabaseProtocolImport::rowsWithoutTheirParentsAreRefused_data()
+{
+    QTest::addColumn<QString>("kind");
+    QTest::addColumn<QList<QJsonArray>>("sheets");
+    QTest::addColumn<QString>("why");
+    const QJsonArray connection = row({1, "10.0.0.1", 2404, 1, 2, 7});
+    QTest::newRow("iec103 without its Slaves sheet")
+        << "iec103"
+        << QList<QJsonArray>{sheet(QStringLiteral("Connections"), {connection}),
+                             sheet(QStringLiteral("DataObjects"), {row({1, 2, 3, 4, 5})})}
+        << "its sheet Slaves holds no rows, which the rows of its sheet DataObjects belong to";
+    QTest::newRow("iec103 first sheet empty")
+        << "iec103"
+        << QList<QJsonArray>{sheet(QStringLiteral("Connections"), {}), sheet(QStringLiteral("Slaves"), {row({4, 1, 12, 60, 30})}),
+                             sheet(QStringLiteral("DataObjects"), {row({9, 4, 12, 20, 5})})}
+        << "its sheet Connections holds no rows, which the rows of its sheet Slaves belong to";
+    QTest::newRow("iec103 no rows at all")
+        << "iec103"
+        << QList<QJsonArray>{sheet(QStringLiteral("Connections"), {}), sheet(QStringLiteral("Slaves"), {}),
+                             sheet(QStringLiteral("DataObjects"), {})}
+        << "its sheets hold no rows";
+    QTest::newRow("iec61850 first sheet empty")
+        << "iec61850"
+        << QList<QJsonArray>{sheet(QStringLiteral("Connections"), {}), sheet(QStringLiteral("Reports"), {}),
+                             sheet(QStringLiteral("DataObjects"), {row({1, 1, "ref", 0, 0})}),
+                             sheet(QStringLiteral("DataSets"), {}), sheet(QStringLiteral("DataSetObjects"), {})}
+        << "its sheet Connections holds no rows, which the rows of its sheet DataObjects belong to";
+    QTest::newRow("iec61850 members without their data set")
+        << "iec61850"
+        << QList<QJsonArray>{sheet(QStringLiteral("Connections"), {row({1, "IED1", "10.0.0.7", 102, 1})}),
+                             sheet(QStringLiteral("Reports"), {}), sheet(QStringLiteral("DataObjects"), {}),
+                             sheet(QStringLiteral("DataSets"), {}),
+                             sheet(QStringLiteral("DataSetObjects"), {row({5, 4, 7, 0, 1, 2, 3, 4, 5, 255})})}
+        << "its sheet DataSets holds no rows, which the rows of its sheet DataSetObjects belong to";
+    QTest::newRow("mqtt first sheet empty")
+        << "mqtt"
+        << WorkbookFixture::withMqttSheets(
+               {sheet(QStringLiteral("BlocksForTopicsPublish"), {row({7, 1, "Pump", "Valve", QJsonValue(), 1, 3, 0.5})})})
+        << "its sheet TopicsPublish holds no rows, which the rows of its sheet BlocksForTopicsPublish belong to";
+    QTest::newRow("mqtt no rows at all") << "mqtt" << WorkbookFixture::withMqttSheets({}) << "its sheets hold no rows";
+}
+
+void TestDatabaseProtocolImport::rowsWithoutTheirParentsAreRefused()
+{
+    // Nothing is read from a workbook that is not whole: the panel keeps its tables.
+    QFETCH(QString, kind);
+    QFETCH(QList<QJsonArray>, sheets);
+    QFETCH(QString, why);
+    const QString path = m_fixture->workbook(QStringLiteral("orphans.xlsx"), sheets);
+    std::unique_ptr<WorkbookImporter> importer;
+    if (kind == QLatin1String("iec103"))
+        importer = std::make_unique<ImportIEC103FromExcell>(m_fixture->core.get());
+    else if (kind == QLatin1String("iec61850"))
+        importer = std::make_unique<ImportIEC61850FromExcell>(m_fixture->core.get());
+    else
+        importer = std::make_unique<ImportMQTTFromExcell>(m_fixture->core.get());
+    QVERIFY(!importer->importFile(path));
+    QCOMPARE(importer->refusal(), why);
+    QCOMPARE(UserPrompt::recorded().size(), 0);
+    if (auto *iec103 = dynamic_cast<ImportIEC103FromExcell *>(importer.get()))
+        QVERIFY(iec103->connections().isEmpty() && iec103->slaves().isEmpty() && iec103->dataObjects().isEmpty());
+    if (auto *mqtt = dynamic_cast<ImportMQTTFromExcell *>(importer.get()))
+        QVERIFY(mqtt->publishMessages().isEmpty());
 }
 
 void TestDatabaseProtocolImport::labelsMatchExactly_data()
@@ -187,7 +256,8 @@ void TestDatabaseProtocolImport::labelsMatchExactly()
     const QString path = m_fixture->workbook(
         QStringLiteral("labels.xlsx"), WorkbookFixture::withMqttSheets({sheet(
                                            QStringLiteral("BlocksForTopicsSubscribed"),
-                                           {row({1, 1, label.isEmpty() ? QJsonValue() : label})})}));
+                                           {row({1, 1, label.isEmpty() ? QJsonValue() : label})}),
+                                       sheet(QStringLiteral("TopicsSubscribe"), {row({1, "plant/set", 1, 4})})}));
     ImportMQTTFromExcell importer(m_fixture->core.get());
     importer.importFile(path);
     QCOMPARE(int(importer.subscribeMessages().value(0).blockNumber), block);
@@ -250,7 +320,8 @@ void TestDatabaseProtocolImport::iec61850MissingLabelsTogether()
     QFETCH(bool, all);
     QFETCH(QString, listed);
     // The reader takes a workbook only with all five sheets.
-    QList<QJsonArray> sheets{sheet(QStringLiteral("Connections"), {}), sheet(QStringLiteral("Reports"), {}),
+    QList<QJsonArray> sheets{sheet(QStringLiteral("Connections"), {row({1, "IED1", "10.0.0.7", 102, 1})}),
+                             sheet(QStringLiteral("Reports"), {}),
                              sheet(QStringLiteral("DataObjects"), {row({1, 1, "ref", 0, 0, "A"})})};
     sheets.append(all ? sheet(QStringLiteral("DataSets"), {row({1, 1, "ds", "B"})}) : sheet(QStringLiteral("DataSets"), {}));
     sheets.append(all ? sheet(QStringLiteral("DataSetObjects"), {row({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, "C"})})
@@ -297,7 +368,8 @@ void TestDatabaseProtocolImport::mqttRows()
     const QString path = m_fixture->workbook(
         QStringLiteral("mqtt.xlsx"),
         WorkbookFixture::withMqttSheets(
-            {sheet(QStringLiteral("BlocksForTopicsPublish"), {row({7, 1, "Pump", "Valve", QJsonValue(), 1, 3, 0.5})}),
+            {sheet(QStringLiteral("TopicsPublish"), {row({1, "plant/level", 1, 0, 3, QJsonValue(), QJsonValue(), 0})}),
+             sheet(QStringLiteral("BlocksForTopicsPublish"), {row({7, 1, "Pump", "Valve", QJsonValue(), 1, 3, 0.5})}),
              sheet(QStringLiteral("TopicsSubscribe"), {row({2, "plant/set", 1, 4})})}));
     ImportMQTTFromExcell importer(m_fixture->core.get());
     importer.importFile(path);

@@ -70,6 +70,13 @@ void removeAllRows(VarAddressTableForm &panel)
 
 const QString AliasInUse = QStringLiteral("Cannot use this alias.\nPlease select another one");
 
+// The one box of an import whose rows the table refused for their aliases.
+QString aliasesRefused(const QStringList &lines)
+{
+    return QStringLiteral("%1 row(s) of the workbook were not imported: an alias names one row only.\n").arg(lines.size())
+           + lines.join(QLatin1Char('\n'));
+}
+
 quint32 bitsOf(float value)
 {
     quint32 bits;
@@ -482,7 +489,10 @@ void TestDatabaseVarAddressPanel::importSkipsTakenAliases()
                       makeRow(QStringLiteral("n2"), QStringLiteral("Gone"), 0, 0),
                       makeRow(QStringLiteral("n1"), QStringLiteral("Pump"), 0, 0)});
     QCOMPARE(m_model->rowCount(), 3);
-    QCOMPARE(UserPrompt::recorded().size(), 2);
+    // One box names both rows.
+    QCOMPARE(WorkbookFixture::warnings(),
+             QStringList{aliasesRefused({QStringLiteral("Row 2: the alias \"taken\" is in the table already"),
+                                         QStringLiteral("Row 4: the alias \"n1\" is an earlier row's")})});
     const int n2 = rowOfAlias(QStringLiteral("n2"));
     QCOMPARE(m_model->item(n2, 2)->text(), QStringLiteral("-----"));
 }
@@ -563,16 +573,29 @@ void TestDatabaseVarAddressPanel::ownExportImportsWithoutAlarm()
     for (const QStringList &texts : rowTexts())
         QVERIFY2(before.contains(texts), qPrintable(texts.join(QLatin1Char('|'))));
 
-    // Again: every alias is taken, so each row is refused and no cell is said.
+    // Again: every alias is taken, so each row is refused, all in one box naming
+    // them, and no cell is said.
+    QStringList refusals;
+    for (int row = 2; row <= 4; ++row)
+        refusals.append(QStringLiteral("Row %1: the alias \"%2\" is in the table already")
+                            .arg(row)
+                            .arg(cells.value(QStringLiteral("A%1").arg(row)).toString()));
     UserPrompt::clearRecorded();
+    QSignalSpy output(m_fixture->core.get(), &LumaflwProjectCore::outputLine);
     importByButton(panel, path);
-    QCOMPARE(WorkbookFixture::warnings(), (QStringList{AliasInUse, AliasInUse, AliasInUse}));
+    QCOMPARE(WorkbookFixture::warnings(), QStringList{aliasesRefused(refusals)});
+    QCOMPARE(output.size(), 4);
+    QVERIFY2(output.at(3).at(0).toString().contains(QString(refusals.at(2)).toHtmlEscaped()),
+             qPrintable(output.at(3).at(0).toString()));
     QCOMPARE(m_model->rowCount(), 3);
 
     // A cell outside its column is said for the row taken, not for the row refused.
     {
         QXlsx::Document workbook(path);
         workbook.selectSheet(QStringLiteral("Sheet0"));
+        // A copy of row 2 under another alias.
+        for (int column = 1; column <= 17; ++column)
+            workbook.write(5, column, workbook.read(2, column));
         workbook.write(5, 1, QStringLiteral("fresh"));
         workbook.write(5, 3, qlonglong(-1));
         for (int row = 2; row <= 4; ++row)
@@ -582,9 +605,10 @@ void TestDatabaseVarAddressPanel::ownExportImportsWithoutAlarm()
     UserPrompt::clearRecorded();
     importByButton(panel, path);
     QCOMPARE(WorkbookFixture::warnings(),
-             (QStringList{AliasInUse, AliasInUse, AliasInUse,
-                          QStringLiteral("One cell of the workbook holds no number its column takes; it was read as 0:\n"
-                                         "Sheet \"Sheet0\", row 5, column C (Point Count): \"-1\"")}));
+             (QStringList{aliasesRefused(refusals),
+                          QStringLiteral("One cell of the workbook holds no value its column takes; it was stored "
+                                         "otherwise:\n"
+                                         "Sheet \"Sheet0\", row 5, column C (Point Count): \"-1\", stored as \"0\"")}));
     QCOMPARE(m_model->rowCount(), 4);
     QCOMPARE(stored(3, rowOfAlias(QStringLiteral("fresh"))), QStringLiteral("0"));
 }

@@ -5,6 +5,10 @@
 #include "labelledproject.h"
 
 #include "database/itemcombobox.h"
+#include "userprompt/userprompt.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
 
 #include <QComboBox>
 #include <QLineEdit>
@@ -35,6 +39,8 @@ private slots:
     void newConnection();
     void addressValidator_data();
     void addressValidator();
+    void pastedAddressIsTrimmed_data();
+    void pastedAddressIsTrimmed();
     void editing_data();
     void editing();
     void okFollowsTheName();
@@ -78,25 +84,70 @@ void TestIec61850ConnectionDialog::newConnection()
 
 void TestIec61850ConnectionDialog::addressValidator_data()
 {
-    QTest::addColumn<QString>("text");
-    QTest::addColumn<bool>("refused");
-    QTest::newRow("256") << "256" << true;
-    QTest::newRow("a letter") << "10.a" << true;
-    QTest::newRow("leading zeros") << "010.001.2.3" << true;
-    QTest::newRow("a leading zero before 8") << "192.168.1.08" << true;
-    QTest::newRow("zero octets") << "0.0.0.0" << false;
-    QTest::newRow("partial") << "192.168" << false;
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused
+    QTest::newRow("leading zeros read as decimal") << "192.168.001.010" << "192.168.1.10";
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << "192.168.1.8";
+    QTest::newRow("zero octets") << "0.0.0.0" << "0.0.0.0";
+    QTest::newRow("256") << "256" << QString();
+    QTest::newRow("an octet beyond 255") << "10.0.0.256" << QString();
+    QTest::newRow("a letter") << "10.a.0.1" << QString();
+    QTest::newRow("partial") << "192.168" << QString();
+    QTest::newRow("five parts") << "1.2.3.4.5" << QString();
 }
 
+// Every key typed stays in the field; OK stores the address typed, leading zeros read
+// as decimal, or refuses the text naming the rule, the dialog left open.
 void TestIec61850ConnectionDialog::addressValidator()
 {
-    QFETCH(QString, text);
-    QFETCH(bool, refused);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
     LabelledProject project({});
     NewIEC61850ConnectionDialog dialog(&project.tree);
-    const QValidator *validator = field<QLineEdit>(dialog, "lineEdit_ipAdr")->validator();
-    int position = 0;
-    QCOMPARE(validator->validate(text, position) == QValidator::Invalid, refused);
+    field<QLineEdit>(dialog, "lineEdit_conname")->setText(QStringLiteral("IED1"));
+    auto *address = field<QLineEdit>(dialog, "lineEdit_ipAdr");
+    QTest::keyClicks(address, typed);
+    QCOMPARE(address->text(), typed);
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    field<QPushButton>(dialog, "pushButton_ok")->click();
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    if (stored.isEmpty()) {
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.size(), 1);
+        QVERIFY2(boxes.first().informativeText.startsWith(QStringLiteral("IP Address: \"%1\"").arg(typed)),
+                 qPrintable(boxes.first().informativeText));
+        return;
+    }
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.getRow().ip_address, stored);
+}
+
+// A pasted address comes with blanks or a line break around it: they are no part of it.
+void TestIec61850ConnectionDialog::pastedAddressIsTrimmed_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("a blank before") << " 10.0.0.5";
+    QTest::newRow("a line break after") << "10.0.0.5\n";
+    QTest::newRow("both, Windows line break") << "  10.0.0.5 \r\n";
+}
+
+void TestIec61850ConnectionDialog::pastedAddressIsTrimmed()
+{
+    QFETCH(QString, pasted);
+    LabelledProject project({});
+    NewIEC61850ConnectionDialog dialog(&project.tree);
+    field<QLineEdit>(dialog, "lineEdit_conname")->setText(QStringLiteral("IED1"));
+    auto *address = field<QLineEdit>(dialog, "lineEdit_ipAdr");
+    QGuiApplication::clipboard()->setText(pasted);
+    address->setFocus();
+    QTest::keyClick(address, Qt::Key_V, Qt::ControlModifier);
+    QCOMPARE(address->text(), QGuiApplication::clipboard()->text());
+    field<QPushButton>(dialog, "pushButton_ok")->click();
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    QCOMPARE(dialog.getRow().ip_address, QStringLiteral("10.0.0.5"));
 }
 
 void TestIec61850ConnectionDialog::editing_data()

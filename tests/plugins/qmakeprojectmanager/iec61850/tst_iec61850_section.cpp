@@ -182,6 +182,7 @@ void TestIec61850Section::addressesTheBuildRefuses()
 void TestIec61850Section::inTheImage()
 {
     IotProject project;
+    project.useModelRunning(ImageSection::Iec61850);
     Iec61850TableData *table = project.tree()->iec61850Table;
     QVERIFY(table);
     QCOMPARE(wordAt(project.image(18), 28), 0u);

@@ -5,6 +5,8 @@
 
 #include "../compiler/compilefixture.h"
 
+#include "compiler/kvocompiler.h"
+#include "model/deviceconfigreader.h"
 #include "project/core/lumaflwprojectcore.h"
 
 #include <QFile>
@@ -29,6 +31,19 @@ struct IotProject
         core->syncProjectData({dir.filePath("main.kvo")}, {}, nullptr);
     }
     ProjectDataTree *tree() const { return core->projectTree(); }
+    // The project's CPU, when it does not run the section's protocol, becomes the first
+    // of the catalogue that does (Build refuses a section the device does not run).
+    void useModelRunning(ImageSection section)
+    {
+        const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
+        if (KvoCompiler::deviceHasSection(section, catalogue.value(tree()->mainDeviceCode)))
+            return;
+        for (int cpu : CompileFixture::catalogueCpus())
+            if (KvoCompiler::deviceHasSection(section, catalogue.value(cpu))) {
+                core->setMainDevice(cpu);
+                return;
+            }
+    }
     BlockLoadData_t *block(int number) const { return tree()->getBlock(number); }
     ProjectData *diagram() const { return tree()->getData()->cbegin().value(); }
     // The built device image, or empty when the build failed.

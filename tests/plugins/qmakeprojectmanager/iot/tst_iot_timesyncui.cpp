@@ -7,6 +7,7 @@
 #include "database/itemcombobox.h"
 #include "database/programsettingstable.h"
 #include "iot/timesyncsourcedialog.h"
+#include "records/ipv4address.h"
 #include "userprompt/userprompt.h"
 
 #include <QAction>
@@ -106,8 +107,12 @@ void TestIotTimeSyncUi::ntpNeedsAWholeAddress_data()
     QTest::newRow("whole address") << "192.168.1.10" << true;
     QTest::newRow("octets above 255") << "999.999.999.999" << false;
     QTest::newRow("empty") << "" << false;
-    QTest::newRow("leading zeros") << "192.168.001.010" << false;
-    QTest::newRow("a leading zero before 8") << "192.168.1.08" << false;
+    // Leading zeros read as decimal; blanks and a line break around a pasted address
+    // are no part of it. The address is stored as the record reads it.
+    QTest::newRow("leading zeros") << "192.168.001.010" << true;
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << true;
+    QTest::newRow("pasted with blanks and a line break") << " 192.168.1.10 \r\n" << true;
+    QTest::newRow("only blanks") << "  " << false;
 }
 
 void TestIotTimeSyncUi::ntpNeedsAWholeAddress()
@@ -121,6 +126,9 @@ void TestIotTimeSyncUi::ntpNeedsAWholeAddress()
     QCOMPARE(IotPanelFixture::child<QPushButton>(&dialog, "pushButton_ok")->isEnabled(), enabled);
     QCOMPARE(IotPanelFixture::child<QPushButton>(&dialog, "pushButton_addAndCont")->isEnabled(), enabled);
     QCOMPARE(dialog.getRow().resourceType, 2);
+    quint32 value = 0;
+    if (enabled && Ipv4Address::fieldValue(address, &value))
+        QCOMPARE(dialog.getRow().serverIp, Ipv4Address::text(value));
 }
 
 void TestIotTimeSyncUi::otherKindsReenable()

@@ -58,6 +58,8 @@ private slots:
     void keyFields();
     void addressValidators_data();
     void addressValidators();
+    void refusalNamesTheLabel_data();
+    void refusalNamesTheLabel();
     void pointTypes_data();
     void pointTypes();
     void objectGroups_data();
@@ -289,6 +291,47 @@ void TestMastersDialogs::addressValidators()
     QCOMPARE(boxes.size(), stored ? 0 : 1);
     if (kind == 2 && stored)
         QCOMPARE(static_cast<NewDnp3MasterDataObjectDialog *>(dialog.get())->getRow().object_address, typed.toUInt());
+}
+
+void TestMastersDialogs::refusalNamesTheLabel_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::newRow("IEC 103 port beyond 16 bits") << 0 << "70000" << "Port Number: a whole number from 0 to 65535.";
+    QTest::newRow("IEC 103 port with a separator")
+        << 0 << "1,502"
+        << "Port Number: \"1,502\" holds a separator (\",\"); write the digits together. Enter a whole number from 0 "
+           "to 65535.";
+    QTest::newRow("DNP3 port beyond 16 bits") << 1 << "70000" << "Port Number: a whole number from 0 to 65535.";
+}
+
+// The refusal names a box as the dialog labels it (the label above the row holding
+// it), never by the widget's name.
+void TestMastersDialogs::refusalNamesTheLabel()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    std::unique_ptr<QDialog> dialog;
+    if (kind == 0)
+        dialog = std::make_unique<NewIEC103MasterConnectionDialog>();
+    else
+        dialog = std::make_unique<NewDN3MasterConnectionDialog>();
+    auto *port = field<QSpinBox>(*dialog, "spinBox_port");
+    QVERIFY(port);
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, typed);
+    QCOMPARE(port->text(), typed);
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    field<QPushButton>(*dialog, "pushButton_ok")->click();
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().informativeText, reason);
+    QVERIFY(!port->styleSheet().isEmpty());
 }
 
 void TestMastersDialogs::pointTypes_data()

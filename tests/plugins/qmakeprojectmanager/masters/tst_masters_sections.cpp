@@ -198,6 +198,7 @@ void TestMastersSections::inTheImage()
     QFETCH(Protocol, protocol);
     QFETCH(int, startOffset);
     IotProject project;
+    project.useModelRunning(protocol == Protocol::Iec103 ? ImageSection::Iec103 : ImageSection::Dnp3);
     MasterTableData *table = protocol == Protocol::Iec103 ? static_cast<MasterTableData *>(project.tree()->iec103Table)
                                                           : project.tree()->dnp3Table;
     QVERIFY(table);

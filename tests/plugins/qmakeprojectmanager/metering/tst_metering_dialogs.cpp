@@ -5,6 +5,8 @@
 #include "database/itemcombobox.h"
 #include "metering/dialogsayac.h"
 #include "metering/meterrowdialogs.h"
+#include "typing.h"
+#include "userprompt/userprompt.h"
 
 #include <QCheckBox>
 #include <QComboBox>
@@ -48,6 +50,8 @@ private slots:
     void emptySerialAndAddress();
     void passwords_data();
     void passwords();
+    void asciiPasswordFitsItsBytes_data();
+    void asciiPasswordFitsItsBytes();
     void passwordShownMasked();
 };
 
@@ -262,8 +266,10 @@ void TestMeteringDialogs::meterAddressesAreDecimal_data()
     QTest::addColumn<bool>("refused");
     QTest::addColumn<quint32>("stored");
     QTest::newRow("whole") << "192.168.1.8" << false << 0xC0A80108u;
-    QTest::newRow("leading zeros") << "192.168.001.010" << true << 0xC0A8010Au;
-    QTest::newRow("a leading zero before 8") << "192.168.1.08" << true << 0xC0A80108u;
+    // Every key stays; leading zeros read as decimal.
+    QTest::newRow("leading zeros") << "192.168.001.010" << false << 0xC0A8010Au;
+    QTest::newRow("a leading zero before 8") << "192.168.1.08" << false << 0xC0A80108u;
+    QTest::newRow("pasted with blanks and a line break") << " 10.0.0.5\r\n" << false << 0x0A000005u;
 }
 
 void TestMeteringDialogs::meterAddressesAreDecimal()
@@ -332,6 +338,46 @@ void TestMeteringDialogs::passwords()
     QCOMPARE(QByteArray(reinterpret_cast<const char *>(row.password), bytes.size()), bytes);
     for (int i = bytes.size(); i < DialogSayac::PasswordBytes; ++i)
         QCOMPARE(int(row.password[i]), 0);
+}
+
+void TestMeteringDialogs::asciiPasswordFitsItsBytes_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("stored");
+    QTest::newRow("sixteen characters") << "abcdefghijklmnop" << true;
+    QTest::newRow("Latin-1") << QStringLiteral("p\u00e4ss") << true;
+    QTest::newRow("a character beyond Latin-1") << QStringLiteral("x\u20acy") << false;
+    QTest::newRow("seventeen characters") << "abcdefghijklmnopq" << false;
+}
+
+// The DLMS password takes what the one text rule takes: every character of one byte,
+// at most 16. OK refuses any other text naming the field, and stores nothing.
+void TestMeteringDialogs::asciiPasswordFitsItsBytes()
+{
+    QFETCH(QString, typed);
+    QFETCH(bool, stored);
+    DialogSayac dialog;
+    WorkbookFixture::child<QComboBox>(&dialog, "comboBox_protocol")->setCurrentText(QStringLiteral("DIRECT DLMS"));
+    auto *password = WorkbookFixture::child<QLineEdit>(&dialog, "lineEdit_pwd");
+    QVERIFY(password->isEnabled());
+    password->setFocus();
+    typeText(password, typed);
+    QCOMPARE(password->text(), typed);
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    click(&dialog, "pushButton");
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    if (!stored) {
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(boxes.first().informativeText, QStringLiteral("Password: at most 16 characters, each of Latin-1."));
+        return;
+    }
+    QCOMPARE(boxes.size(), 0);
+    QCOMPARE(dialog.result(), int(QDialog::Accepted));
+    const pSayac_DataRow_t row = dialog.getSayacData();
+    QCOMPARE(QByteArray(reinterpret_cast<const char *>(row.password), row.password_len), typed.toLatin1());
 }
 
 void TestMeteringDialogs::passwordShownMasked()

@@ -247,9 +247,10 @@ void TestMeteringInputPanels::typedValueIsStoredOrRefusedWithItsRange_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<QString>("refusal");   // empty: stored as typed
-    const QString alfa = QStringLiteral("The alfa \"%1\" is not stored: enter a number (a dot before the decimals) "
+    // Each column named as its header names it.
+    const QString alfa = QStringLiteral("The Alpha \"%1\" is not stored: enter a number (a dot before the decimals) "
                                         "from -3.40282347e+38 to 3.40282347e+38.");
-    const QString meanSize = QStringLiteral("The mean size \"%1\" is not stored: enter a whole number from 0 to 65535.");
+    const QString meanSize = QStringLiteral("The Meansize \"%1\" is not stored: enter a whole number from 0 to 65535.");
     QTest::newRow("alpha 0.5") << false << 3 << "0.5" << QString();
     QTest::newRow("alpha abc") << false << 3 << "abc" << alfa.arg("abc");
     QTest::newRow("alpha beyond a float") << false << 3 << "1e39" << alfa.arg("1e39");
@@ -259,6 +260,14 @@ void TestMeteringInputPanels::typedValueIsStoredOrRefusedWithItsRange_data()
     QTest::newRow("mean size -1") << false << 4 << "-1" << meanSize.arg("-1");
     QTest::newRow("mean size abc") << false << 4 << "abc" << meanSize.arg("abc");
     QTest::newRow("rtd mean size 65536") << true << 4 << "65536" << meanSize.arg("65536");
+    QTest::newRow("mean size, a separator")
+        << false << 4 << "1,000"
+        << QStringLiteral("The Meansize \"1,000\" is not stored: enter a whole number from 0 to 65535. \"1,000\" holds "
+                          "a separator (\",\"); write the digits together.");
+    QTest::newRow("alpha, a decimal comma")
+        << false << 3 << "0,5"
+        << alfa.arg("0,5") + QStringLiteral(" \"0,5\" holds a separator (\",\"); write the digits together, the decimals "
+                                            "after a point.");
 }
 
 // The cell is edited as a user does: the editor opened on the view, the text typed,

@@ -387,6 +387,11 @@ void TestMeteringModcPanel::meterFieldsTakeWhatTheRecordHolds_data()
     QTest::newRow("serial -5, edited") << true << "A" << "-5" << serial;
     QTest::newRow("serial 4294967295") << false << "A" << "4294967295" << QString();
     QTest::newRow("serial 4294967296") << false << "A" << "4294967296" << serial;
+    QTest::newRow("serial, a separator")
+        << false << "A" << "1,000"
+        << "Meter Serial No: \"1,000\" holds a separator (\",\"); write the digits together. Enter a whole number "
+           "from 0 to 4294967295.";
+    QTest::newRow("serial, a point") << false << "A" << "10.5" << serial;
     QTest::newRow("both") << false << "ABCDEFGHIJKL" << "-5" << prefix + QLatin1Char('\n') + serial;
 }
 

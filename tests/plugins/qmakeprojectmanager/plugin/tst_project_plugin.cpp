@@ -1,5 +1,7 @@
 #include "pravaneplugin.h"
 
+#include "database/paneltabledata.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "project/lumaflowmanager.h"
 #include "project/lumaflwproject.h"
 #include "project/projectpanelfactory.h"
@@ -196,11 +198,15 @@ void TestProjectPlugin::panelsRegistered()
 void TestProjectPlugin::protocolTabsFollowTheDevice_data()
 {
     QTest::addColumn<QString>("device");
+    QTest::addColumn<QString>("rowIn"); // a database table given a row before the tabs are shown
     QTest::addColumn<bool>("dnp3");
     QTest::addColumn<bool>("iec61850");
-    QTest::newRow("Modbus and MQTT only") << "LFC-1610.E" << false << false;
-    QTest::newRow("DNP3") << "LFC-2416.E" << true << false;
-    QTest::newRow("DNP3 and IEC 61850") << "LFC-3224.E2" << true << true;
+    QTest::newRow("Modbus and MQTT only") << "LFC-1610.E" << QString() << false << false;
+    QTest::newRow("DNP3") << "LFC-2416.E" << QString() << true << false;
+    QTest::newRow("DNP3 and IEC 61850") << "LFC-3224.E2" << QString() << true << true;
+    // Rows the device does not run stay in reach, to be seen and cleared.
+    QTest::newRow("DNP3 rows, no DNP3") << "LFC-1610.E" << "dnp3master_connections" << true << false;
+    QTest::newRow("IEC 61850 rows, no IEC 61850") << "LFC-2416.E" << "iec61850_connections" << true << true;
 }
 
 // The plug-in's panels in the host's project window: the device configurator reports
@@ -208,9 +214,10 @@ void TestProjectPlugin::protocolTabsFollowTheDevice_data()
 void TestProjectPlugin::protocolTabsFollowTheDevice()
 {
     QFETCH(QString, device);
+    QFETCH(QString, rowIn);
     QFETCH(bool, dnp3);
     QFETCH(bool, iec61850);
-    const QString folder = m_dir.filePath(QStringLiteral("tabs-") + device);
+    const QString folder = m_dir.filePath(QStringLiteral("tabs-%1-%2").arg(device, rowIn));
     QDir().mkpath(folder);
     QFile file(folder + QStringLiteral("/tabs.kvopro"));
     QVERIFY(file.open(QIODevice::WriteOnly));
@@ -221,8 +228,18 @@ void TestProjectPlugin::protocolTabsFollowTheDevice()
     QVERIFY2(project, qPrintable(error));
     // The device is known once the project file has been read.
     QTRY_VERIFY(!qobject_cast<LumaflwProject *>(project)->isOpening());
+    if (!rowIn.isEmpty()) {
+        PanelTableData *table = nullptr;
+        for (PanelTableData *candidate : qobject_cast<LumaflwProject *>(project)->core()->findChildren<PanelTableData *>())
+            if (candidate->tableNames().contains(rowIn))
+                table = candidate;
+        QVERIFY(table);
+        QVERIFY(table->executeQuery(QStringLiteral("INSERT INTO `%1` DEFAULT VALUES").arg(rowIn)) >= 0);
+        table->initTableModels();
+    }
     ProjectExplorer::Internal::ProjectWindow *window = m_projectExplorer->proWindow();
     window->setCurrentProject(project);
+    window->refresh(); // the tabs as they are made now, rows included
 
     QMap<QString, QString> shown; // tab text -> panel heading
     QStringList all;

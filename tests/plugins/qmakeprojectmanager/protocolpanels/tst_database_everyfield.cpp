@@ -10,6 +10,7 @@
 
 #include "../compiler/compilefixture.h"
 
+#include "compiler/kvocompiler.h"
 #include "database/itemcombobox.h"
 #include "database/registervartabledata.h"
 #include "database/sqliteconnector.h"
@@ -20,6 +21,8 @@
 #include "masters/dnp3mastertabledata.h"
 #include "masters/iec103mastertabledata.h"
 #include "meteringpanels/modcsettingswidget.h"
+#include "model/deviceconfigreader.h"
+#include "project/core/lumaflwprojectcore.h"
 #include "metering/sayacdatatable.h"
 #include "protocolpanels/iec61850tableform.h"
 #include "protocolpanels/mastertableform.h"
@@ -29,10 +32,15 @@
 #include "records/floattext.h"
 #include "records/ipv4address.h"
 
+#include <QAbstractItemView>
 #include <QAbstractSpinBox>
+#include <QApplication>
+#include <QPointer>
+#include <QScopeGuard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
+#include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPlainTextEdit>
@@ -144,6 +152,22 @@ bool holds(const QString &cell, const QString &typed, bool real)
     return false;
 }
 
+// The rows the database holds after that it did not before, as text; `held` tells
+// whether a cell of one of them holds the value.
+QStringList addedRows(const Rows &before, const Rows &after, bool *held,
+                      const std::function<bool(const QString &)> &holdsValue)
+{
+    QStringList added;
+    for (auto it = after.cbegin(); it != after.cend(); ++it) {
+        if (before.contains(it.key(), it.value()))
+            continue;
+        added << it.key() + QLatin1Char(':') + it.value().join(QLatin1Char('|'));
+        for (const QString &cell : it.value())
+            *held = *held || holdsValue(cell);
+    }
+    return added;
+}
+
 // The device image a Build makes of the project as stored: the project closed (its
 // tables are in its database once OK is clicked), reopened from its files beside a
 // one-rung diagram, and built. Empty when the Build refuses; its output lines are given.
@@ -175,6 +199,20 @@ QByteArray reopenedBuild(WorkbookFixture &fixture, QStringList *output)
     // The register map's rows are read as the project's opening reads them.
     fixture.core->initRegisterTable();
     fixture.core->projectTree()->registerTable->initVarTableModels();
+    // Built for a CPU that runs every section the rows place: the fixture's own when it
+    // does, else the first of the catalogue that does.
+    const QMap<int, pProductFeature_t *> catalogue = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
+    for (int cpu : CompileFixture::catalogueCpus(true)) {
+        bool runsAll = true;
+        for (ImageSection section : KvoCompiler::imageSections())
+            runsAll = runsAll
+                      && (!KvoCompiler::sectionPlaced(section, fixture.core->projectTree())
+                          || KvoCompiler::deviceHasSection(section, catalogue.value(cpu)));
+        if (runsAll) {
+            fixture.core->setMainDevice(cpu);
+            break;
+        }
+    }
     QObject::connect(fixture.core.get(), &LumaflwProjectCore::outputLine, [output](const QString &line) {
         *output << line;
     });
@@ -433,21 +471,25 @@ struct Outcome
 };
 
 Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, const QString &field,
-            const QString &typed)
+            const QString &typed, const Choice &choice = {})
 {
     Outcome outcome;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
         outcome.opened = true;
         dialog.show();
         entry.fill(dialog);
+        // The choice that reaches the field, made as the user makes it.
+        if (!choice.control.isEmpty())
+            make(&dialog, choice);
         const QList<QWidget *> fields = editableFields(dialog);
         for (QWidget *widget : fields)
-            outcome.fields << widget->objectName();
+            outcome.fields << pathOf(&dialog, widget);
         if (!field.isEmpty()) {
-            QWidget *target = dialog.findChild<QWidget *>(field);
+            QWidget *target = atPath(&dialog, field);
             if (!target || !fields.contains(target))
                 return int(QDialog::Rejected);
             outcome.found = true;
+            bringForward(&dialog, target);
             typeInto(target, typed);
             outcome.shown = textOf(target);
             if (auto *edit = qobject_cast<QLineEdit *>(target))
@@ -509,6 +551,25 @@ QByteArray baselineImage(int dialog)
 
 } // namespace
 
+namespace {
+
+// The panel of a row dialog, opened on a project of its own and shown.
+struct OpenedPanel
+{
+    RowDialog entry;
+    Fixture fixture;
+    std::unique_ptr<QWidget> panel;
+
+    explicit OpenedPanel(int dialog)
+        : entry(rowDialogs().at(dialog))
+        , panel(entry.open(fixture))
+    {
+        panel->show();
+    }
+};
+
+} // namespace
+
 class TestDatabaseEveryField : public QObject
 {
     Q_OBJECT
@@ -517,6 +578,8 @@ private slots:
     void initTestCase();
     void everyFieldStoresWhatIsTypedOrRefusesIt_data();
     void everyFieldStoresWhatIsTypedOrRefusesIt();
+    void everyCellStoresWhatIsTypedOrRefusesIt_data();
+    void everyCellStoresWhatIsTypedOrRefusesIt();
     void cleanup() { UserPrompt::setDialogHandler(nullptr); }
 };
 
@@ -528,6 +591,8 @@ void TestDatabaseEveryField::initTestCase()
 void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
 {
     QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("option");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("real");
@@ -536,43 +601,59 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
         Fixture fixture;
         std::unique_ptr<QWidget> panel = dialogs.at(d).open(fixture);
         panel->show();
-        QStringList fields;
-        QList<QStringList> probes;
-        QList<bool> reals;
+        // Each field with the choice that reaches it (none: reached as the dialog opens).
+        struct Found
+        {
+            Choice choice;
+            QString path;
+            QStringList probes;
+            bool real;
+        };
+        QList<Found> found;
         UserPrompt::setDialogHandler([&](QDialog &dialog) {
             dialog.show();
             dialogs.at(d).fill(dialog);
-            for (QWidget *widget : editableFields(dialog)) {
-                fields << widget->objectName();
-                probes << probesOf(widget);
-                reals << bool(qobject_cast<QDoubleSpinBox *>(widget));
+            const auto add = [&](const Choice &choice, QWidget *widget) {
+                found.append({choice, pathOf(&dialog, widget), probesOf(widget),
+                              bool(qobject_cast<QDoubleSpinBox *>(widget))});
+            };
+            for (QWidget *widget : editableFields(dialog))
+                add(Choice(), widget);
+            const auto reaching = choicesReachingFields(&dialog, [&dialog] { return editableFields(dialog); });
+            for (const auto &choice : reaching) {
+                make(&dialog, choice.first);
+                for (const QString &path : choice.second)
+                    add(choice.first, atPath(&dialog, path));
             }
             return int(QDialog::Rejected);
         });
         dialogs.at(d).run(panel.get());
         UserPrompt::setDialogHandler(nullptr);
-        if (fields.isEmpty())
+        if (found.isEmpty())
             qWarning("%s: no field found", qPrintable(dialogs.at(d).name));
-        for (int f = 0; f < fields.size(); ++f)
-            for (const QString &typed : probes.at(f))
-                QTest::addRow("%s, %s, %s", qPrintable(dialogs.at(d).name), qPrintable(fields.at(f)),
-                              qPrintable(typed.left(12)))
-                    << d << fields.at(f) << typed << reals.at(f);
+        for (const Found &field : qAsConst(found))
+            for (const QString &typed : field.probes)
+                QTest::addRow("%s, %s%s, %s", qPrintable(dialogs.at(d).name),
+                              qPrintable(field.choice.control.isEmpty() ? QString() : field.choice.name() + QStringLiteral(": ")),
+                              qPrintable(shortPath(field.path)), qPrintable(typed.left(12)))
+                    << d << field.choice.control << field.choice.option << field.path << typed << field.real;
     }
 }
 
 void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
 {
     QFETCH(int, dialog);
+    QFETCH(QString, choice);
+    QFETCH(int, option);
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(bool, real);
-    const RowDialog entry = rowDialogs().at(dialog);
-    Fixture fixture;
-    std::unique_ptr<QWidget> panel = entry.open(fixture);
-    panel->show();
+    OpenedPanel opened(dialog);
+    const RowDialog &entry = opened.entry;
+    Fixture &fixture = opened.fixture;
+    std::unique_ptr<QWidget> &panel = opened.panel;
     const Rows before = snapshot(fixture);
-    const Outcome outcome = run(fixture, panel.get(), entry, field, typed);
+    const Outcome outcome = run(fixture, panel.get(), entry, field, typed, {choice, option});
     QVERIFY(outcome.opened);
     QVERIFY2(outcome.found, qPrintable(outcome.fields.join(QLatin1Char(' '))));
     const Rows after = snapshot(fixture);
@@ -591,19 +672,21 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     // or real box takes every key; a line edit's validator may refuse a key that no
     // value of the field can have, and the field then shows what is stored.
     const QString value = outcome.hasValidator ? outcome.shown : typed;
+    // The meter's DLMS password (reached by choosing DIRECT DLMS) keeps no text rule yet.
+    const bool dlmsPassword = field.endsWith(QLatin1String("widget_dlmsSettings/lineEdit_pwd"));
+    const bool latin1 = std::all_of(typed.cbegin(), typed.cend(), [](QChar c) { return c.unicode() < 256; });
+    if (dlmsPassword && outcome.shown != typed)
+        QEXPECT_FAIL("", "the meter's DLMS password cuts a long text as it is typed, without a box", Abort);
     if (!outcome.hasValidator)
         QCOMPARE(outcome.shown, typed);
     QVERIFY2(!outcome.stayedOpen, "neither stored nor refused");
-    QStringList added;
     bool held = false;
-    for (auto it = after.cbegin(); it != after.cend(); ++it) {
-        if (before.contains(it.key(), it.value()))
-            continue;
-        added << it.key() + QLatin1Char(':') + it.value().join(QLatin1Char('|'));
-        for (const QString &cell : it.value())
-            held = held || holds(cell, value, real) || (value.isEmpty() && (cell == QLatin1String("0") || cell.isEmpty()));
-    }
+    const QStringList added = addedRows(before, after, &held, [&](const QString &cell) {
+        return holds(cell, value, real) || (value.isEmpty() && (cell == QLatin1String("0") || cell.isEmpty()));
+    });
     QVERIFY2(!added.isEmpty(), "accepted, but nothing was stored");
+    if (dlmsPassword && !latin1)
+        QEXPECT_FAIL("", "the meter's DLMS password stores a character beyond Latin-1 as '?', without a box", Abort);
     QVERIFY2(held, qPrintable(added.join(QLatin1Char('\n'))));
     if (value.isEmpty())
         return;
@@ -619,6 +702,7 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
         qInfo("kept in the project only: no record in the image");
         return;
     }
+    // No section decoder here: the value is looked for in the image.
     const QList<QByteArray> encodings = encodingsOf(value, real);
     QStringList tried;
     for (const QByteArray &bytes : encodings) {
@@ -627,6 +711,99 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
         tried << QString::fromLatin1(bytes.left(16).toHex(' '));
     }
     QFAIL(qPrintable(QStringLiteral("not in the image: ") + tried.join(QStringLiteral(" / "))));
+}
+
+void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt_data()
+{
+    QTest::addColumn<int>("dialog");
+    QTest::addColumn<QString>("view");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QString>("typed");
+    const QStringList probes{QStringLiteral("-1"), QStringLiteral("65536"), QStringLiteral("4294967296"),
+                             QStringLiteral("1,000"), QStringLiteral(" 12"), QStringLiteral("x\u20ACy"),
+                             QString(300, QLatin1Char('w'))};
+    const QList<RowDialog> dialogs = rowDialogs();
+    for (int d = 0; d < dialogs.size(); ++d) {
+        Fixture fixture;
+        std::unique_ptr<QWidget> panel = dialogs.at(d).open(fixture);
+        panel->show();
+        run(fixture, panel.get(), dialogs.at(d), QString(), QString());
+        // The cells of the row the dialog added, in every view of the panel that shows it.
+        for (QAbstractItemView *view : panel->findChildren<QAbstractItemView *>()) {
+            if (!reachable(panel.get(), view) || !view->model() || view->model()->rowCount() == 0
+                || qobject_cast<QComboBox *>(view->parentWidget()) || qobject_cast<QHeaderView *>(view))
+                continue;
+            const int last = view->model()->rowCount() - 1;
+            for (int c = 0; c < view->model()->columnCount(); ++c) {
+                if (!(view->model()->index(last, c).flags() & Qt::ItemIsEditable))
+                    continue;
+                for (const QString &typed : probes)
+                    QTest::addRow("%s, %s, column %d, %s", qPrintable(dialogs.at(d).name),
+                                  qPrintable(shortPath(pathOf(panel.get(), view))), c, qPrintable(typed.left(12)))
+                        << d << pathOf(panel.get(), view) << c << typed;
+            }
+        }
+    }
+}
+
+// Every editable cell of the row a dialog added, in every view of its panel, edited as
+// the user edits it (the cell's editor, the keys, Enter): the box and the database as
+// it was, or the database holds the value as typed.
+void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
+{
+    QFETCH(int, dialog);
+    QFETCH(QString, view);
+    QFETCH(int, column);
+    QFETCH(QString, typed);
+    OpenedPanel opened(dialog);
+    QWidget *panel = opened.panel.get();
+    QVERIFY(QTest::qWaitForWindowExposed(panel));
+    run(opened.fixture, panel, opened.entry, QString(), QString());
+    auto *cells = qobject_cast<QAbstractItemView *>(atPath(panel, view));
+    QVERIFY(cells);
+    const QModelIndex index = cells->model()->index(cells->model()->rowCount() - 1, column);
+    QVERIFY(index.isValid());
+    const Rows before = snapshot(opened.fixture);
+    bringForward(panel, cells);
+    cells->setCurrentIndex(index);
+    cells->edit(index);
+    QWidget *editor = QApplication::focusWidget();
+    if (!editor || !cells->isAncestorOf(editor)
+        || !(qobject_cast<QLineEdit *>(editor) || qobject_cast<QAbstractSpinBox *>(editor)))
+        QSKIP("the cell's editor takes no text");
+    const bool real = qobject_cast<QDoubleSpinBox *>(editor);
+    // An editor still open when the panel goes commits into the panel being deleted.
+    QPointer<QWidget> open(editor);
+    const auto closing = qScopeGuard([&open] {
+        if (open && open->isVisible())
+            QTest::keyClick(open, Qt::Key_Escape);
+    });
+    UserPrompt::clearRecorded();
+    typeInto(editor, typed);
+    const QString shown = textOf(editor);
+    QTest::keyClick(editor, Qt::Key_Return);
+    QStringList refusals;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.dialogClass.isEmpty())
+            refusals << record.informativeText + record.text;
+    const Rows after = snapshot(opened.fixture);
+    if (!refusals.isEmpty()) {
+        QVERIFY2(after == before, qPrintable(refusals.join(QLatin1Char('\n'))));
+        return;
+    }
+    bool held = false;
+    const QStringList changed =
+        addedRows(before, after, &held, [&](const QString &cell) { return holds(cell, shown, real); });
+    // Nothing stored and nothing said: the editor did not take the keys (a list's code).
+    if (changed.isEmpty()) {
+        QVERIFY2(shown != typed || cells->model()->data(index).toString() != typed,
+                 "the cell shows the value, but the database does not hold it");
+        return;
+    }
+    if (!held && shown != typed)
+        QVERIFY2(false, qPrintable(QStringLiteral("the editor showed \"%1\" for \"%2\"; stored: %3")
+                                       .arg(shown.left(40), typed.left(40), changed.join(QLatin1Char('\n')))));
+    QVERIFY2(held, qPrintable(changed.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestDatabaseEveryField)

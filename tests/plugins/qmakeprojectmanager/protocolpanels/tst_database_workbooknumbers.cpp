@@ -1,6 +1,8 @@
 // Number cells of the workbook imports: a cell that holds no number is read as 0, and
-// the import says so once, naming sheet, row, column and text. Every table that
-// imports a workbook, through its panel's import button and the file dialog.
+// the import says so once, naming sheet, row, column, text and what was stored. A
+// cell is read as every field reads its text: a blank around the number, a plus sign
+// or nothing at all is no number either. Every table that imports a workbook, through
+// its panel's import button and the file dialog.
 
 #include "workbookfixture.h"
 
@@ -208,8 +210,8 @@ void importSaysTheCellAndStoresZero(Panels &panels, Import import, const QString
     const QStringList warnings = WorkbookFixture::warnings();
     QCOMPARE(warnings.size(), 1);
     QCOMPARE(warnings.first(),
-             QStringLiteral("One cell of the workbook holds no number its column takes; it was read as 0:\n")
-                 + lineOf(cell, heading));
+             QStringLiteral("One cell of the workbook holds no value its column takes; it was stored otherwise:\n")
+                 + lineOf(cell, heading) + QStringLiteral(", stored as \"0\""));
     QCOMPARE(panels.stored(select).toDouble(), 0.0);
 }
 
@@ -467,8 +469,25 @@ void TestDatabaseWorkbookNumbers::textInANumberCellIsSaid_data()
     QTest::addColumn<Cell>("cell");
     QTest::addColumn<QString>("heading");
     QTest::addColumn<QString>("select");
-    for (const NumberColumn &column : numberColumns())
+    for (const NumberColumn &column : numberColumns()) {
         QTest::newRow(column.name.constData()) << column.import << column.cell << column.heading << column.select;
+        const bool real = column.name.endsWith("Change Value") || column.name.endsWith("Change Values");
+        // A block number cell left empty names no block.
+        const bool block = column.name.endsWith("connect_command") || column.name.endsWith("reportendis_block");
+        QList<QPair<const char *, QString>> probes{{"blanks around", QStringLiteral(" 12 ")}};
+        // A real takes a sign as every real field does.
+        if (!real)
+            probes.append({"plus sign", QStringLiteral("+12")});
+        // An empty first cell ends the sheet's rows.
+        if (!block && column.cell.column > 1)
+            probes.append({"empty", QString()});
+        for (const auto &probe : qAsConst(probes)) {
+            Cell cell = column.cell;
+            cell.text = probe.second;
+            QTest::newRow((column.name + ", " + probe.first).constData())
+                << column.import << cell << column.heading << column.select;
+        }
+    }
 }
 
 void TestDatabaseWorkbookNumbers::textInANumberCellIsSaid()
@@ -494,25 +513,13 @@ void TestDatabaseWorkbookNumbers::cleanWorkbookSaysNothing_data()
 void TestDatabaseWorkbookNumbers::cleanWorkbookSaysNothing()
 {
     QFETCH(Import, import);
-    // Empty number cells read as 0 as they always did, and are not said either.
     Panels panels;
-    QList<Cell> empty;
-    if (import == Iec103)
-        empty = {{QStringLiteral("Connections"), 2, 4, QString()}, {QStringLiteral("Slaves"), 2, 5, QStringLiteral(" ")}};
-    else if (import == Mqtt)
-        empty = {{QStringLiteral("TopicsPublish"), 2, 8, QString()}};
-    panels.import(import, writeWorkbook(panels.dir.filePath(QStringLiteral("clean.xlsx")), import, empty));
+    panels.import(import, writeWorkbook(panels.dir.filePath(QStringLiteral("clean.xlsx")), import, {}));
     QCOMPARE(WorkbookFixture::warnings(), QStringList());
-    // Every number column the other test empties stores a number other than 0 here.
-    for (const NumberColumn &column : numberColumns()) {
-        if (column.import != import)
-            continue;
-        const bool emptied = std::any_of(empty.cbegin(), empty.cend(), [&column](const Cell &cell) {
-            return cell.sheet == column.cell.sheet && cell.column == column.cell.column;
-        });
-        if (!emptied)
+    // Every number column the other test fills with text stores a number other than 0 here.
+    for (const NumberColumn &column : numberColumns())
+        if (column.import == import)
             QVERIFY2(panels.stored(column.select).toDouble() != 0, column.name.constData());
-    }
 }
 
 void TestDatabaseWorkbookNumbers::manyCellsOneMessage()
@@ -525,12 +532,14 @@ void TestDatabaseWorkbookNumbers::manyCellsOneMessage()
         texts.append({QStringLiteral("DataObjects"), r, 3, QStringLiteral("addr %1").arg(r)});
     const QString path = writeWorkbook(panels.dir.filePath(QStringLiteral("many.xlsx")), Iec103, texts);
     {
-        // Rows 3 to 26 of DataObjects need their ids and slave ids.
+        // Rows 3 to 26 of DataObjects need their ids and slave ids, and the numbers of row 2.
         QXlsx::Document workbook(path);
         workbook.selectSheet(QStringLiteral("DataObjects"));
         for (int r = 3; r <= 26; ++r) {
             workbook.write(r, 1, 100 + r);
             workbook.write(r, 2, 4);
+            for (int column : {4, 5, 9, 10})
+                workbook.write(r, column, workbook.read(2, column));
         }
         QVERIFY(workbook.saveAs(path));
     }
@@ -545,13 +554,15 @@ void TestDatabaseWorkbookNumbers::manyCellsOneMessage()
         outputLines.append(outputText(line.first()));
     QCOMPARE(outputLines.size(), 27);
     QCOMPARE(outputLines.mid(0, 21), lines.mid(0, 21));
+    const QString zero = QStringLiteral(", stored as \"0\"");
     for (int i = 20; i < 26; ++i)
-        QCOMPARE(outputLines.at(1 + i), lineOf(texts.at(i), QStringLiteral("asdu_addr")));
+        QCOMPARE(outputLines.at(1 + i), lineOf(texts.at(i), QStringLiteral("asdu_addr")) + zero);
     QCOMPARE(lines.size(), 22);
-    QCOMPARE(lines.at(0), QStringLiteral("26 cells of the workbook hold no number their columns take; they were read as 0:"));
-    QCOMPARE(lines.at(1), lineOf(texts.at(0), QStringLiteral("geninter_period")));
+    QCOMPARE(lines.at(0), QStringLiteral("26 cells of the workbook hold no value their columns take; they were stored "
+                                         "otherwise:"));
+    QCOMPARE(lines.at(1), lineOf(texts.at(0), QStringLiteral("geninter_period")) + zero);
     for (int i = 1; i < 20; ++i)
-        QCOMPARE(lines.at(1 + i), lineOf(texts.at(i), QStringLiteral("asdu_addr")));
+        QCOMPARE(lines.at(1 + i), lineOf(texts.at(i), QStringLiteral("asdu_addr")) + zero);
     QCOMPARE(lines.at(21), QStringLiteral("... and 6 more; the Output pane lists every one."));
     QCOMPARE(panels.stored(QStringLiteral("SELECT count(*) FROM IEC103master_data_objects WHERE asdu_address = 0")).toInt(),
              25);

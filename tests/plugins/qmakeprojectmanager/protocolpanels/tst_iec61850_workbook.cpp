@@ -233,7 +233,7 @@ void TestIec61850Workbook::unmatchedLabels()
         QStringLiteral("labels.xlsx"),
         {sheet("Connections", {ConnectionHeader, row({1, "A", "10.0.0.1", 102, 0, 65535})}),
          sheet("DataObjects", {row({"do_id"}), row({1, 1, "LD0/A", 0, 0, "PUMP", "GONE", Empty})}),
-         sheet("Reports", {row({"rep_id"})}), sheet("DataSets", {row({"ds_id"})}),
+         sheet("Reports", {row({"rep_id"})}), sheet("DataSets", {row({"ds_id"}), row({1, 1, "LD0/DS"})}),
          sheet("DataSetObjects",
                {row({"dso_id"}), row({1, 1, 0, 0, 0, 0, 0, 0, 0, 0, "LOST"}), row({2, 1, 0, 0, 0, 0, 0, 0, 0, 0, "X"})})});
     UserPrompt::setScriptedPath(path);
@@ -283,12 +283,12 @@ void TestIec61850Workbook::importConnection()
 void TestIec61850Workbook::browserWorkbook()
 {
     Iec61850Panel panel;
-    // The browser writes no connect command, no report block and no options.
+    // The browser writes no connect command and no report block, and 0 for the options.
     const QString path = panel.workbook(
         QStringLiteral("browser.xlsx"),
         {sheet("Connections", {ConnectionHeader, row({1, "IED", "10.0.0.1", 102, 0})}),
          sheet("DataObjects", {row({"do_id"})}),
-         sheet("Reports", {row({"rep_id"}), row({1, 1, "RP", 0, 1, 5})}),
+         sheet("Reports", {row({"rep_id"}), row({1, 1, "RP", 0, 1, 5, Empty, "0"})}),
          sheet("DataSets", {row({"ds_id"})}), sheet("DataSetObjects", {row({"dso_id"})})});
     UserPrompt::setScriptedPath(path);
     panel.form->on_toolButton_import_clicked();

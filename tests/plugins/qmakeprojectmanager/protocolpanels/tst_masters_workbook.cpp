@@ -207,9 +207,10 @@ void TestMastersWorkbook::importedObjectOpensAndUpdatesUnchanged_data()
     QTest::addColumn<QStringList>("listed");
     QTest::newRow("the most the dialog takes") << 255 << 99 << 255 << 99 << QStringList();
     QTest::newRow("asdu 256") << 256 << 99 << 0 << 99
-                              << QStringList{"Sheet \"DataObjects\", row 2, column C (asdu_addr): \"256\""};
-    QTest::newRow("element index 100") << 255 << 100 << 255 << 0
-                                       << QStringList{"Sheet \"DataObjects\", row 2, column J (element_index): \"100\""};
+                              << QStringList{"Sheet \"DataObjects\", row 2, column C (asdu_addr): \"256\", stored as \"0\""};
+    QTest::newRow("element index 100")
+        << 255 << 100 << 255 << 0
+        << QStringList{"Sheet \"DataObjects\", row 2, column J (element_index): \"100\", stored as \"0\""};
 }
 
 // A data object imported through the panel's button from an openpyxl workbook holds
@@ -226,7 +227,9 @@ void TestMastersWorkbook::importedObjectOpensAndUpdatesUnchanged()
     const QJsonArray connections{"Connections", QJsonArray{QJsonArray{"con_id", "ip_address", "port_number",
                                                                       "interface_type", "media_type", "link_adr"},
                                                            QJsonArray{1, "10.0.0.1", 2404, 0, 0, 1}}};
-    const QJsonArray slaves{"Slaves", QJsonArray{QJsonArray{"slave_id", "con_id", "asdu_addr"}, QJsonArray{1, 1, 3}}};
+    const QJsonArray slaves{"Slaves", QJsonArray{QJsonArray{"slave_id", "con_id", "asdu_addr", "geninter_period",
+                                                            "timesync_period"},
+                                                 QJsonArray{1, 1, 3, 0, 0}}};
     const QJsonArray objects{"DataObjects",
                              QJsonArray{QJsonArray{"do_id", "slave_id", "asdu_addr", "point_type", "object_type",
                                                    "pointvalue_block", "quality_block", "pointtime_block",
@@ -237,8 +240,8 @@ void TestMastersWorkbook::importedObjectOpensAndUpdatesUnchanged()
     panel.form->findChild<QToolButton *>(QStringLiteral("toolButton_import"))->click();
     const QString head = listed.isEmpty()
                              ? QString()
-                             : QStringLiteral("One cell of the workbook holds no number its column takes; it was read "
-                                              "as 0:\n");
+                             : QStringLiteral("One cell of the workbook holds no value its column takes; it was "
+                                              "stored otherwise:\n");
     QCOMPARE(WorkbookFixture::warnings(), listed.isEmpty() ? QStringList() : QStringList{head + listed.join('\n')});
     const auto stored = [&panel](int column) { return panel.table->cellText(Kind::DataObjects, 0, column).toInt(); };
     QCOMPARE(stored(2), storedAsdu);
@@ -309,6 +312,21 @@ void TestMastersWorkbook::notAWorkbookKeepsTheTables_data()
     QTest::newRow("its own workbook without heading rows, one row")
         << false << QList<QJsonArray>{QJsonArray{"Connections", WorkbookFixture::oneRow(QJsonArray{1, "10.0.0.1", 2404, 0, 0, 1})}}
         << headless;
+    // Nothing is cleared for a workbook that is not whole.
+    const QJsonArray slaveRows{"Slaves", QJsonArray{QJsonArray{"slave_id", "con_id", "asdu_addr", "geninter_period",
+                                                               "timesync_period"},
+                                                    QJsonArray{4, 1, 12, 60, 30}}};
+    QTest::newRow("first sheet empty")
+        << false
+        << QList<QJsonArray>{QJsonArray{"Connections", WorkbookFixture::oneRow(QJsonArray{"con_id", "ip_address"})},
+                             slaveRows}
+        << "(its sheet Connections holds no rows, which the rows of its sheet Slaves belong to)";
+    QTest::newRow("no rows at all")
+        << false
+        << QList<QJsonArray>{QJsonArray{"Connections", WorkbookFixture::oneRow(QJsonArray{"con_id", "ip_address"})},
+                             QJsonArray{"Slaves", WorkbookFixture::oneRow(QJsonArray{"slave_id", "con_id"})},
+                             QJsonArray{"DataObjects", WorkbookFixture::oneRow(QJsonArray{"do_id", "slave_id"})}}
+        << "(its sheets hold no rows)";
     QTest::newRow("headings one row lower")
         << false
         << QList<QJsonArray>{QJsonArray{"Connections",

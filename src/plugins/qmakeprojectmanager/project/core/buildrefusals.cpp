@@ -266,3 +266,14 @@ QString BuildRefusals::failedLine(int problems, quint8 imageFormat, bool diagram
         why = tr("the diagrams could not be compiled");
     return tr("Build failed (image format %1): %2; nothing was written.").arg(imageFormat).arg(why);
 }
+
+QStringList BuildRefusals::overBlockMemory(const ProjectDataTree &tree)
+{
+    const int used = tree.usedBlockMemory();
+    if (used <= ProjectDataTree::BlockMemoryBytes)
+        return {};
+    return {tr("The blocks take %1 bytes of block memory; the device has %2 bytes. Remove blocks until they take at "
+               "most %2 bytes (the memory bar shows the share).")
+                .arg(used)
+                .arg(ProjectDataTree::BlockMemoryBytes)};
+}

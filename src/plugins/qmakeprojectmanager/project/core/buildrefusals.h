@@ -19,6 +19,9 @@ public:
     static QStringList unbuildableLinks(const ProjectDataTree &tree, const QString &libDir);
     // Links from a line label that stands for no block of the project.
     static QStringList unboundLineLabels(const ProjectDataTree &tree);
+    // Blocks whose records take more than the device's block memory (the memory bar's
+    // measure), naming both figures.
+    static QStringList overBlockMemory(const ProjectDataTree &tree);
     // The last line of a failed build, saying why: the problems listed before it, or
     // what stopped the build when none were.
     static QString failedLine(int problems, quint8 imageFormat, bool diagramsRead);

@@ -1461,10 +1461,18 @@ bool LumaflwProjectCore::refuseBuild(const QStringList &refusals)
 {
     m_simImage.clear();
     m_deviceImage.clear();
+    m_buildProblems = refusals;
+    m_simulatorProblems.clear();
     for (const QString &line : refusals)
         emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
     emit outputLine(coloured(QStringLiteral("#FF0000"), buildFailedLine(refusals.size()).toHtmlEscaped()));
     return false;
+}
+
+void LumaflwProjectCore::showBuildFailed() const
+{
+    OutputMessage::errorMessage(19, m_buildProblems.isEmpty() ? QString()
+                                                              : QLatin1Char('\n') + m_buildProblems.join(QLatin1Char('\n')));
 }
 
 bool LumaflwProjectCore::readyToLoad()
@@ -1501,6 +1509,7 @@ bool LumaflwProjectCore::buildImage()
         refusals += m_stalePacks;
         refusals += BuildRefusals::unbuildableLinks(*m_tree, libDir);
         refusals += BuildRefusals::unboundLineLabels(*m_tree);
+        refusals += BuildRefusals::overBlockMemory(*m_tree);
         refusals += clashesInDiagramFiles();
     }
     if (!refusals.isEmpty())
@@ -1509,13 +1518,26 @@ bool LumaflwProjectCore::buildImage()
     const bool compiled = compiler->compileProject(this, imageFormat());
     // Every problem the compiler met, with the diagram that holds its block.
     static const QRegularExpression blockNumber(QStringLiteral("(?:block|element) (\\d+)"), QRegularExpression::CaseInsensitiveOption);
-    for (const QString &error : compiler->lastConnectionErrors()) {
+    const auto withDiagram = [this](const QString &error) {
         QString where;
         const QRegularExpressionMatch match = blockNumber.match(error);
         if (match.hasMatch() && m_tree)
             where = QFileInfo(m_tree->getFileNameContainingBlock(match.captured(1).toInt())).fileName();
-        const QString line = where.isEmpty() ? error : tr("%1: %2").arg(where, error);
-        emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
+        return where.isEmpty() ? error : tr("%1: %2").arg(where, error);
+    };
+    m_buildProblems.clear();
+    for (const QString &error : compiler->lastConnectionErrors()) {
+        m_buildProblems << withDiagram(error);
+        emit outputLine(coloured(QStringLiteral("#FF0000"), m_buildProblems.last().toHtmlEscaped()));
+    }
+    // The device runs such a rung as drawn; the simulator cannot, and Start says so.
+    m_simulatorProblems.clear();
+    for (const QString &error : compiler->simulatorErrors()) {
+        m_simulatorProblems << withDiagram(error);
+        emit outputLine(coloured(QStringLiteral("#FF8C00"),
+                                 tr("%1 The device runs the rung as drawn; the simulator cannot.")
+                                     .arg(m_simulatorProblems.last())
+                                     .toHtmlEscaped()));
     }
     if (!compiled) {
         m_simImage.clear();
@@ -1530,10 +1552,11 @@ bool LumaflwProjectCore::buildImage()
     if (!saved) {
         m_simImage.clear();
         m_deviceImage.clear();
-        emit outputLine(coloured(QStringLiteral("#FF0000"),
-                                 tr("Build failed: %1 cannot be written (%2).").arg(path, file.errorString()).toHtmlEscaped()));
+        m_buildProblems = QStringList{tr("Build failed: %1 cannot be written (%2).").arg(path, file.errorString())};
+        emit outputLine(coloured(QStringLiteral("#FF0000"), m_buildProblems.first().toHtmlEscaped()));
         return false;
     }
+    m_buildProblems.clear();
     m_simImage = compiler->simBinary();
     m_deviceImage = compiler->compiledBinary();
     emit outputLine(QStringLiteral("<b><FONT COLOR=#0000FF> > ") + tr("Output created at: ") + path + QStringLiteral("</FONT></b>"));

@@ -166,6 +166,14 @@ public:
     bool buildImage();
     // Writes the refusal lines and the failed-build line; clears the images, writes nothing.
     bool refuseBuild(const QStringList &refusals);
+    // What the last build refused or failed on, one line each (empty after a build that
+    // wrote its image): Start and Send say them in their refusal.
+    QStringList buildProblems() const { return m_buildProblems; }
+    // The numbered box 19 of a build that failed for Start or Send, with these lines.
+    void showBuildFailed() const;
+    // Why the last build's simulator image cannot run what the device runs (a ladder
+    // rung the conversion for the engine could not take), each line naming its diagram.
+    QStringList simulatorProblems() const { return m_simulatorProblems; }
     // A renumbering that clears clashes, said in the Output pane with the diagram's old
     // and new numbers; an open diagram is marked modified, a closed one is saved by the
     // next Build (until then each sync reads its file again). Links of a closed diagram
@@ -312,6 +320,8 @@ private:
     QByteArray m_archive;
     QByteArray m_simImage;
     QByteArray m_deviceImage;
+    QStringList m_buildProblems;
+    QStringList m_simulatorProblems;
     ProjectArchiver *m_archiver;
     ProjectDeviceLink *m_deviceLink;
     std::function<QObject *(int)> m_editorOfBlock;

@@ -19,6 +19,7 @@
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QSettings>
 #include <QTimer>
@@ -59,9 +60,12 @@ bool ProjectDeviceLink::sendProject(const std::function<bool()> &build)
 bool ProjectDeviceLink::sendBuilt(bool built)
 {
     if (!built) {
-        OutputMessage::errorMessage(19);
+        m_project->showBuildFailed();
         return false;
     }
+    // A transfer holding the link is left alone: not even the online view is stopped.
+    if (m_project->communicator()->refuseWhileBusy(FileProjectBinary, true))
+        return false;
     // The image is meant for the device connected now; a link that ends during the
     // wait takes the send with it.
     const QPointer<QObject> decidedOn = m_project->communicator()->connection();
@@ -79,6 +83,9 @@ bool ProjectDeviceLink::proceedSendfile(const QByteArray &data, FileSendType typ
                                         const QPointer<QObject> &decidedOn)
 {
     InterCommunicator *communicator = m_project->communicator();
+    // Refused before the dialog of the running transfer is taken over.
+    if (communicator->refuseWhileBusy(u8_t(type), true))
+        return false;
     SendingProgressDialog *dialog = SendingProgressDialog::instance();
     dialog->setCloseOnFinish(closeOnFinish);
     dialog->setCommunicator(communicator);
@@ -86,13 +93,9 @@ bool ProjectDeviceLink::proceedSendfile(const QByteArray &data, FileSendType typ
     dialog->show();
     if (type != FileProjectBinary && type != FileProjectArchive)
         return true;
-    // The communicator reads these bytes while the transfer runs.
-    m_outgoing = data;
-    const ErorTypesX result = communicator->sendFile(m_outgoing.size(), m_outgoing.constData(), type, decidedOn);
-    if (result == ErrNone)
-        return true;
-    OutputMessage::errorMessage(int(result));
-    return false;
+    // The communicator keeps its own copy while the transfer runs; a refusal is its
+    // one line (and ends the dialog), never a box of another subject.
+    return communicator->sendFile(data.size(), data.constData(), type, decidedOn) == ErrNone;
 }
 
 QByteArray ProjectDeviceLink::archiveEnvelope(const QByteArray &archive, quint32 timeMs)
@@ -180,6 +183,8 @@ void ProjectDeviceLink::downloadProjectFromDevice()
         warn(QStringLiteral("Lumaflow"), tr("This device does not support project files downloading."));
         return;
     }
+    if (communicator->refuseWhileBusy(FileProjectArchive, false))
+        return;
     SendingProgressDialog *dialog = SendingProgressDialog::instance();
     dialog->setCloseOnFinish(true);
     dialog->setCommunicator(communicator);
@@ -298,8 +303,13 @@ void ProjectDeviceLink::handleArchive(const QByteArray &data)
     const bool unpacked = compressor.unpackArchive(archiver->archiveFilePath(), folder, true);
     SendingProgressDialog::instance()->closeAndDelete();
     if (unpacked) {
-        // A refused archive leaves the folder as it was, without a copy of itself.
-        QFile::copy(archiver->archiveFilePath(), folder + QStringLiteral("/project.zip"));
+        // A refused archive leaves the folder as it was, without a copy of itself; an
+        // accepted one replaces the copy an earlier download left.
+        const QString copy = folder + QStringLiteral("/project.zip");
+        if (QFileInfo(copy).isFile())
+            QFile::remove(copy);
+        if (!QFile::copy(archiver->archiveFilePath(), copy))
+            reportError(tr("Cannot write %1.").arg(QDir::toNativeSeparators(copy)));
         QMessageBox box(QMessageBox::Information, tr("Lumaflow"), tr("Project Downloaded Succesfully"), QMessageBox::Ok);
         UserPrompt::exec(box);
         return;

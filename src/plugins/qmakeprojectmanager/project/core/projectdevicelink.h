@@ -29,8 +29,9 @@ public:
     bool sendProject(const std::function<bool()> &build = nullptr);
     // Sends the image of the build that just ran; says so when it failed.
     bool sendBuilt(bool built);
-    // Keeps its own copy of data until the transfer is over. The send goes over the
-    // connection it was decided on (by default the one up now), or over none.
+    // Refused (one line, nothing touched) while another transfer holds the link. The
+    // send goes over the connection it was decided on (by default the one up now), or
+    // over none.
     bool proceedSendfile(const QByteArray &data, FileSendType type, bool closeOnFinish);
     bool proceedSendfile(const QByteArray &data, FileSendType type, bool closeOnFinish,
                          const QPointer<QObject> &decidedOn);
@@ -68,6 +69,5 @@ private:
     void reportError(const QString &text);
 
     LumaflwProjectCore *m_project;
-    QByteArray m_outgoing;
     int m_secondLength = 1000;
 };

@@ -11,9 +11,7 @@ QValidator::State IP4Validator::validate(QString &input, int &pos) const
 {
     Q_UNUSED(pos)
     quint32 address = 0;
-    if (Ipv4Address::fieldValue(input, &address))
-        return Acceptable;
-    return Ipv4Address::isEntryPrefix(input) ? Intermediate : Invalid;
+    return Ipv4Address::fieldValue(input, &address) ? Acceptable : Intermediate;
 }
 
 void IP4Validator::fixup(QString &input) const

@@ -3,8 +3,9 @@
 #include <QValidator>
 
 // Dotted IPv4 text as every IPv4 field takes it (Ipv4Address::fieldValue): empty or a
-// whole address is acceptable, fewer parts or an empty part are still being typed (and
-// refused when the field is stored), anything else is refused as typed.
+// whole address is acceptable. Every key is kept: any other text stays in the field as
+// typed, for the field's store to refuse it naming the rule, rather than keys being
+// dropped into an address the user did not type.
 class IP4Validator : public QValidator
 {
     Q_OBJECT

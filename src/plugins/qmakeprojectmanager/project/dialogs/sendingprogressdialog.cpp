@@ -45,11 +45,6 @@ SendingProgressDialog::~SendingProgressDialog()
     delete m_form;
 }
 
-bool SendingProgressDialog::isUsb() const
-{
-    return m_communicator && m_communicator->comInterface() == ComSerial;
-}
-
 void SendingProgressDialog::setCommunicator(InterCommunicator *communicator)
 {
     // One set of connections, to the communicator given last.
@@ -88,8 +83,7 @@ void SendingProgressDialog::reset(Transfer transfer)
 {
     m_form->label_state->setText(tr("Sending"));
     m_form->pushButton_cancel->setText(tr("Cancel"));
-    // A USB transfer cannot be cancelled: the button would only close the window.
-    m_form->pushButton_cancel->setEnabled(!isUsb());
+    m_form->pushButton_cancel->setEnabled(true);
     m_transferState = 0;
     m_failed = false;
     m_following = transfer;
@@ -148,9 +142,9 @@ void SendingProgressDialog::closeEvent(QCloseEvent *event)
     QDialog::closeEvent(event);
     if (m_discarding)
         return;
-    if (m_transferState != TransferCompleted && !m_failed && m_communicator && m_communicator->comInterface() == ComTcp
-        && m_communicator->tcpcomm())
-        m_communicator->tcpcomm()->cancelFileTransfer();
+    // Closed while its transfer runs: the transfer ends with its one line, on either link.
+    if (m_following != Transfer::None && m_transferState != TransferCompleted && !m_failed && m_communicator)
+        m_communicator->cancelFileTransfer();
     discard();
 }
 

@@ -56,7 +56,6 @@ private:
     void finish();
     void endTransfer(const QString &text);
     void discard();
-    bool isUsb() const;
 
     Ui::SendingProgressDialog *m_form;
     QPointer<InterCommunicator> m_communicator;

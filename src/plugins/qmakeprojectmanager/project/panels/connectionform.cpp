@@ -19,7 +19,9 @@
 #include "project/dialogs/quintvalidator.h"
 #include "project/dialogs/sendingprogressdialog.h"
 #include "project/dialogs/updatepassworddialog.h"
+#include "project/dialogs/wholenumbervalidator.h"
 #include "records/ipv4address.h"
+#include "records/wholenumbertext.h"
 #include "userprompt/userprompt.h"
 
 #include <QDateTime>
@@ -28,7 +30,8 @@
 #include <QEventLoop>
 #include <QFile>
 #include <QGroupBox>
-#include <QIntValidator>
+#include <QFocusEvent>
+#include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegExpValidator>
 #include <QSignalBlocker>
@@ -65,17 +68,30 @@ QString addressAt(const char *p)
     return Ipv4Address::text(qFromBigEndian<quint32>(reinterpret_cast<const uchar *>(p)));
 }
 
-// A complete dotted address, or false.
-bool parseAddress(const QString &text, quint32 *value)
-{
-    return Ipv4Address::parse(text, value);
-}
-
+// The field's address as every IPv4 field reads it (checked before).
 void setAddress(char *p, const QString &text)
 {
     quint32 value = 0;
-    parseAddress(text, &value);
+    Ipv4Address::fieldValue(text, &value);
     qToBigEndian(value, reinterpret_cast<uchar *>(p));
+}
+
+// The field's number as every whole-number field reads it (checked before; empty is 0).
+qint64 wholeNumberOf(const QLineEdit *field)
+{
+    qint64 value = 0;
+    readWholeNumber(field->text(), &value);
+    return value;
+}
+
+// The field as the panel labels it: its group and its label.
+QString captionOf(QWidget *field)
+{
+    const QString label = TableFieldCheck::caption(field);
+    for (QWidget *parent = field->parentWidget(); parent; parent = parent->parentWidget())
+        if (auto *group = qobject_cast<QGroupBox *>(parent))
+            return group->title() == label ? label : ConnectionForm::tr("%1, %2").arg(group->title(), label);
+    return label;
 }
 
 // The text fields of the parameter record: UTF-8 and a zero byte.
@@ -124,6 +140,9 @@ ConnectionForm::~ConnectionForm()
 {
     for (const QMetaObject::Connection &connection : qAsConst(m_connections))
         disconnect(connection);
+    // The fields outlive the form's own part: leaving them checks nothing any more.
+    m_form->lineEdit_ServerIP->removeEventFilter(this);
+    m_form->spinBox_serverPort->removeEventFilter(this);
     delete m_form;
 }
 
@@ -159,12 +178,16 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
             m_form->lineEdit_wifi_hotspot_DNS1, m_form->lineEdit_wifi_hotspot_DNS2};
         for (QLineEdit *field : addresses)
             field->setValidator(new IP4Validator(field));
-        m_form->lineEdit_tofset->setValidator(new QIntValidator(-32768, 32767, m_form->lineEdit_tofset));
-        m_form->lineEdit_configPort->setValidator(new QIntValidator(0, 65535, m_form->lineEdit_configPort));
+        m_form->lineEdit_tofset->setValidator(new WholeNumberValidator(-32768, 32767, m_form->lineEdit_tofset));
+        m_form->lineEdit_configPort->setValidator(new WholeNumberValidator(0, 65535, m_form->lineEdit_configPort));
         buildNatRows();
         m_form->lineEdit_mac0->setValidator(new QRegExpValidator(
             QRegExp(QStringLiteral("(^([0-9A-F]{2}[:-]){5}([0-9A-F]{2})$)")), m_form->lineEdit_mac0));
         m_form->lineEdit_loginPwd->setValidator(new QUIntValidator(0, 4294967295u, m_form->lineEdit_loginPwd));
+        m_form->lineEdit_ServerIP->installEventFilter(this);
+        m_form->spinBox_serverPort->installEventFilter(this);
+        connect(m_form->spinBox_serverPort->findChild<QLineEdit *>(), &QLineEdit::textChanged, this,
+                &ConnectionForm::onPortTextChanged);
     } else {
         // Nothing of the project bound before stays on show, or is saved into this one.
         clearParameterFields();
@@ -184,6 +207,8 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
                   << connect(m_communicator, &InterCommunicator::sendCompleted, this, &ConnectionForm::onFileSent)
                   << connect(m_communicator, &InterCommunicator::transferFailed, this,
                              &ConnectionForm::onTransferFailed)
+                  << connect(m_communicator, &InterCommunicator::transferRunningChanged, this,
+                             &ConnectionForm::onTransferRunningChanged)
                   << connect(project->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
                              &ConnectionForm::onParamsReceived)
                   << connect(project, &LumaflwProjectCore::loginChanged, this, &ConnectionForm::onLoginChanged)
@@ -207,6 +232,8 @@ void ConnectionForm::init()
     m_form->spinBox_powResetCnt->setEnabled(false);
     m_form->pushButton_getparams->setEnabled(m_communicator->isConnected());
     // The by-name slots run here when the project's values differ from the form's.
+    m_linkHost = m_connection->host;
+    m_linkPort = m_connection->port;
     m_form->lineEdit_ServerIP->setText(m_connection->host);
     m_form->spinBox_serverPort->setValue(m_connection->port);
     if (m_communicator->tcpcomm()->commClient() && m_communicator->tcpcomm()->commClient()->isConnected())
@@ -222,6 +249,8 @@ void ConnectionForm::showLinkSettings()
     // The keys were just read from the project file: nothing to write back.
     const QSignalBlocker addressBlocker(m_form->lineEdit_ServerIP);
     const QSignalBlocker portBlocker(m_form->spinBox_serverPort);
+    m_linkHost = m_connection->host;
+    m_linkPort = m_connection->port;
     if (m_form->lineEdit_ServerIP->text() != m_connection->host)
         m_form->lineEdit_ServerIP->setText(m_connection->host);
     m_form->spinBox_serverPort->setValue(m_connection->port);
@@ -259,16 +288,24 @@ void ConnectionForm::onLoginChanged(bool login)
     m_form->label_loginIcon->setPixmap(QPixmap(login ? QStringLiteral(":/images/login-icon.png")
                                                      : QStringLiteral(":/images/not-login-icon.png")));
     m_form->label_loginState->setText(login ? tr("Logged Into Device ...") : tr("Logged Out of Device..."));
-    for (QWidget *widget : QList<QWidget *>{m_form->pushButton_reset, m_form->pushButton_apply, m_form->pushButton_upload,
+    m_loggedIn = login;
+    for (QWidget *widget : QList<QWidget *>{m_form->pushButton_reset, m_form->pushButton_apply,
                                             m_form->groupBox_enablePwdLogin})
         widget->setEnabled(login);
+    onTransferRunningChanged(m_communicator && m_communicator->transferRunning());
 }
 
+// The link takes a whole address as it is typed; while the text is none (still being
+// typed, or to be refused on leaving the field), it keeps the address it had before.
 void ConnectionForm::on_lineEdit_ServerIP_textChanged(const QString &text)
 {
     if (!m_connection)
         return;
-    m_connection->host = text;
+    quint32 address = 0;
+    const bool whole = !text.trimmed().isEmpty() && Ipv4Address::fieldValue(text, &address);
+    if (!whole && m_connection->host == m_linkHost)
+        return;
+    m_connection->host = whole ? Ipv4Address::text(address) : m_linkHost;
     if (m_project)
         emit m_project->deviceAddressEdited();
 }
@@ -280,6 +317,43 @@ void ConnectionForm::on_spinBox_serverPort_valueChanged(int value)
     m_connection->port = quint16(value);
     if (m_project)
         emit m_project->devicePortEdited();
+}
+
+void ConnectionForm::onPortTextChanged()
+{
+    if (!m_connection || m_form->spinBox_serverPort->holdsANumber() || m_connection->port == m_linkPort)
+        return;
+    m_connection->port = m_linkPort;
+    if (m_project)
+        emit m_project->devicePortEdited();
+}
+
+bool ConnectionForm::linkFieldsAccepted()
+{
+    QStringList reasons;
+    TableFieldCheck::requiredIpv4(m_form->lineEdit_ServerIP, TableFieldCheck::caption(m_form->lineEdit_ServerIP),
+                                  &reasons);
+    if (!TableFieldCheck::accepted(m_form->groupBox_Client, reasons))
+        return false;
+    m_linkHost = m_connection->host;
+    m_linkPort = m_connection->port;
+    return true;
+}
+
+bool ConnectionForm::eventFilter(QObject *watched, QEvent *event)
+{
+    const bool leaving = event->type() == QEvent::FocusOut
+                         && static_cast<QFocusEvent *>(event)->reason() != Qt::ActiveWindowFocusReason;
+    const bool enter = event->type() == QEvent::KeyPress
+                       && (static_cast<QKeyEvent *>(event)->key() == Qt::Key_Return
+                           || static_cast<QKeyEvent *>(event)->key() == Qt::Key_Enter);
+    if ((leaving || enter) && m_connection && !m_checkingLink
+        && (watched == m_form->lineEdit_ServerIP || watched == m_form->spinBox_serverPort)) {
+        m_checkingLink = true;
+        linkFieldsAccepted();
+        m_checkingLink = false;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConnectionForm::on_pushButton_login_clicked()
@@ -449,19 +523,6 @@ QString ConnectionForm::macToText(quint32 value)
     return groups.join(QLatin1Char(':'));
 }
 
-bool ConnectionForm::checkAddresses(const QList<QLineEdit *> &fields)
-{
-    for (QLineEdit *field : fields) {
-        quint32 value = 0;
-        if (!parseAddress(field->text(), &value)) {
-            warn(tr("Error"), tr("\"%1\" is not a complete IPv4 address; nothing was written.").arg(field->text()));
-            field->setFocus();
-            return false;
-        }
-    }
-    return true;
-}
-
 bool ConnectionForm::storeParams()
 {
     PlcParameterData &params = m_tree->plcParameters;
@@ -475,11 +536,13 @@ bool ConnectionForm::storeParams()
                   << m_form->lineEdit_wifi_hotspot_DNS1 << m_form->lineEdit_wifi_hotspot_DNS2;
     if (params.eth2Address)
         addresses << m_form->lineEdit_localip1 << m_form->lineEdit_netmask1 << m_form->lineEdit_gateway1;
-    if (!checkAddresses(addresses))
-        return false;
     QStringList reasons;
-    TableFieldCheck::requiredNumber(m_form->lineEdit_configPort, tr("Tcp Config Port"), 0, 65535, &reasons);
-    TableFieldCheck::number(m_form->lineEdit_tofset, tr("Time Offset"), -32768, 32767, &reasons);
+    for (QLineEdit *field : qAsConst(addresses))
+        TableFieldCheck::requiredIpv4(field, captionOf(field), &reasons);
+    TableFieldCheck::requiredNumber(m_form->lineEdit_configPort, TableFieldCheck::caption(m_form->lineEdit_configPort),
+                                    0, 65535, &reasons);
+    TableFieldCheck::number(m_form->lineEdit_tofset, TableFieldCheck::caption(m_form->lineEdit_tofset), -32768, 32767,
+                            &reasons);
     if (params.gsmApn) {
         textFits(m_form->lineEdit_apn, tr("APN"), ApnSize, &reasons);
         textFits(m_form->lineEdit_gsmname, tr("GSM Name"), GsmTextSize, &reasons);
@@ -495,8 +558,8 @@ bool ConnectionForm::storeParams()
         return false;
 
     // Both read as their checks read them above.
-    const int port = m_form->lineEdit_configPort->text().toInt();
-    const qint16 offset = qint16(m_form->lineEdit_tofset->text().toInt());
+    const int port = int(wholeNumberOf(m_form->lineEdit_configPort));
+    const qint16 offset = qint16(wholeNumberOf(m_form->lineEdit_tofset));
     setU16(record + 18, quint16(offset));
     const quint32 clock = m_form->checkBox_syncTime->isChecked() ? quint32(m_clock() + 3600 * qint64(offset)) : 0u;
     setU32(record + 56, clock);
@@ -660,7 +723,7 @@ void ConnectionForm::on_pushButton_upload_clicked()
         warn(tr("Firmware Update"), tr("%1 could not be read completely; nothing was sent.").arg(path));
         return;
     }
-    if (firmware.isEmpty())
+    if (firmware.isEmpty() || m_communicator->refuseWhileBusy(3, true))
         return;
     // The firmware is meant for the device connected now, not for a later one.
     const QPointer<QObject> decidedOn = m_communicator->connection();
@@ -702,6 +765,12 @@ void ConnectionForm::onTransferFailed(u8_t file)
     releaseFirmware();
 }
 
+void ConnectionForm::onTransferRunningChanged(bool running)
+{
+    // Nothing is uploaded while another transfer holds the link.
+    m_form->pushButton_upload->setEnabled(!running && m_loggedIn);
+}
+
 void ConnectionForm::onError(TransferState state)
 {
     switch (state) {
@@ -733,13 +802,13 @@ void ConnectionForm::buildNatRows()
         auto *enabled = new QCheckBox(m_form->widget_NAT_settings);
         auto *external = new QLineEdit(m_form->widget_NAT_settings);
         external->setPlaceholderText(tr("External Port"));
-        external->setValidator(new QIntValidator(0, 65535, external));
+        external->setValidator(new WholeNumberValidator(0, 65535, external));
         auto *address = new QLineEdit(m_form->widget_NAT_settings);
         address->setPlaceholderText(tr("LAN IP Address"));
         address->setValidator(new IP4Validator(address));
         auto *lanPort = new QLineEdit(m_form->widget_NAT_settings);
         lanPort->setPlaceholderText(tr("LAN Port"));
-        lanPort->setValidator(new QIntValidator(0, 65535, lanPort));
+        lanPort->setValidator(new WholeNumberValidator(0, 65535, lanPort));
         auto *protocol = new QComboBox(m_form->widget_NAT_settings);
         protocol->addItems({QStringLiteral("TCP"), QStringLiteral("UDP")});
         grid->addWidget(enabled, row, 0);
@@ -797,8 +866,8 @@ void ConnectionForm::on_pushButton_saveNAT_clicked()
         QLineEdit *external = m_natEdits.at(3 * r);
         QLineEdit *address = m_natEdits.at(3 * r + 1);
         QLineEdit *lanPort = m_natEdits.at(3 * r + 2);
-        const int filled = int(!external->text().isEmpty()) + int(!address->text().isEmpty())
-                           + int(!lanPort->text().isEmpty());
+        const int filled = int(!external->text().trimmed().isEmpty()) + int(!address->text().trimmed().isEmpty())
+                           + int(!lanPort->text().trimmed().isEmpty());
         if (filled == 0)
             continue;
         if (filled < 3) {
@@ -808,17 +877,22 @@ void ConnectionForm::on_pushButton_saveNAT_clicked()
             return;
         }
         pNatTableRow_t row;
-        bool externalOk = false;
-        bool lanOk = false;
-        const int externalPort = external->text().toInt(&externalOk);
-        const int lan = lanPort->text().toInt(&lanOk);
-        if (!externalOk || !lanOk || externalPort < 0 || externalPort > 65535 || lan < 0 || lan > 65535) {
-            warn(tr("NAT Settings"), tr("Rule %1: ports must be numbers from 0 to 65535; nothing was saved.").arg(r + 1));
-            return;
+        qint64 externalPort = -1;
+        qint64 lan = -1;
+        for (QLineEdit *port : {external, lanPort}) {
+            qint64 *value = port == external ? &externalPort : &lan;
+            if (!readWholeNumber(port->text(), value) || *value < 0 || *value > 65535) {
+                const QString fault = numberTextFault(port->text());
+                warn(tr("NAT Settings"), tr("Rule %1: ports must be numbers from 0 to 65535; nothing was saved.%2")
+                                             .arg(r + 1)
+                                             .arg(fault.isEmpty() ? QString() : QLatin1Char(' ') + fault));
+                return;
+            }
         }
-        if (!Ipv4Address::parse(address->text(), &row.lan_ip)) {
-            warn(tr("NAT Settings"),
-                 tr("Rule %1: \"%2\" is not a complete IPv4 address; nothing was saved.").arg(r + 1).arg(address->text()));
+        if (!Ipv4Address::fieldValue(address->text(), &row.lan_ip)) {
+            warn(tr("NAT Settings"), tr("Rule %1: \"%2\" is not a complete IPv4 address; nothing was saved.")
+                                         .arg(r + 1)
+                                         .arg(address->text().trimmed()));
             return;
         }
         row.enabled = m_natEnabled.at(r)->isChecked();

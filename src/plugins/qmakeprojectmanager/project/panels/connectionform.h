@@ -76,6 +76,7 @@ public slots:
     void onSendProgress(u8_t file, u32_t offset, u32_t total);
     void onError(TransferState state);
     void onTransferFailed(u8_t file);
+    void onTransferRunningChanged(bool running);
 
     void on_pushButton_saveNAT_clicked();
 
@@ -89,7 +90,11 @@ private:
     // Every field a parameter file fills, for a project that has none yet.
     void clearParameterFields();
     bool storeParams();
-    bool checkAddresses(const QList<QLineEdit *> &fields);
+    // The link fields' texts on leaving them: refused with the box, the link keeping the
+    // address and port it had, or taken as the link's values.
+    bool linkFieldsAccepted();
+    void onPortTextChanged();
+    bool eventFilter(QObject *watched, QEvent *event) override;
     void sendPassword(const QString &current, const QString &next);
     void warn(const QString &title, const QString &text);
     void releaseFirmware();
@@ -99,12 +104,17 @@ private:
     Ui::ConnectionForm *m_form;
     QPointer<LumaflwProjectCore> m_project;
     ProjectDataTree *m_tree = nullptr;
+    bool m_loggedIn = false; // as the project last said
     QTimer m_paramsWaitTimer;
     QList<QLineEdit *> m_natEdits;
     QList<QComboBox *> m_natProtocols;
     QList<QCheckBox *> m_natEnabled;
     QList<QMetaObject::Connection> m_connections;
     QByteArray m_firmware;
+    // The link's address and port before the field's text now being typed.
+    QString m_linkHost;
+    quint16 m_linkPort = 0;
+    bool m_checkingLink = false;
     int m_paramsWaitMs = 5000;
     int m_uploadPauseMs = 1000;
     std::function<qint64()> m_clock;

@@ -1,4 +1,6 @@
 #include "project/panels/deviceconfigform.h"
+
+#include "compiler/kvocompiler.h"
 #include "ui_deviceconfigform.h"
 
 #include "comm/intercommunicator.h"
@@ -433,7 +435,13 @@ void DeviceConfigForm::updatePanelTabs(const pProductFeature_t *cpu)
 {
     if (!cpu || !panelTabsHandler())
         return;
-    panelTabsHandler()(m_project, cpu->capability != 0, cpu->dnp3 != 0, cpu->iec61850 != 0);
+    // A table the model does not run stays reachable while it holds rows: Build refuses
+    // them, and they are seen and cleared there.
+    ProjectDataTree *tree = m_project ? m_project->projectTree() : nullptr;
+    const auto shown = [cpu, tree](ImageSection section) {
+        return KvoCompiler::deviceHasSection(section, cpu) || KvoCompiler::sectionPlaced(section, tree);
+    };
+    panelTabsHandler()(m_project, cpu->capability != 0, shown(ImageSection::Dnp3), shown(ImageSection::Iec61850));
 }
 
 QString DeviceConfigForm::deviceIoText(const pProductFeature_t *record)

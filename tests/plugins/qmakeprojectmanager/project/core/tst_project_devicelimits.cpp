@@ -1,4 +1,5 @@
 #include "../../compiler/compilefixture.h"
+#include "modelproject.h"
 
 #include "engine/fbdengine.h"
 #include "model/blocknomanager.h"
@@ -91,66 +92,21 @@ void TestProjectDeviceLimits::cleanup()
     UserPrompt::stopRecording();
 }
 
-// A project on a device set of the catalogue whose one diagram is replaced by each build.
-class DeviceSetProject
+// A diagram of `count` blocks of the type built on the project; the Output lines of the
+// build, as the pane shows them.
+static bool buildBlocks(ModelProject &project, int type, int count, QStringList *output)
 {
-public:
-    explicit DeviceSetProject(const QList<int> &set)
-        : m_dir(QDir(QStringLiteral("/dev/shm")).exists() ? QStringLiteral("/dev/shm/devicelimits-XXXXXX")
-                                                           : QDir::tempPath() + QStringLiteral("/devicelimits-XXXXXX"))
-    {
-        const QString projectFile = m_dir.filePath(QStringLiteral("p.kvopro"));
-        QFile file(projectFile);
-        if (file.open(QIODevice::WriteOnly))
-            file.write("KVO_FILES += main.kvo\n");
-        file.close();
-        m_core = std::make_unique<LumaflwProjectCore>(projectFile);
-        m_core->projectTree()->mainDeviceCode = set.first();
-        m_core->projectTree()->extDeviceCodes = set.mid(1);
-        QObject::connect(m_core.get(), &LumaflwProjectCore::outputLine, [this](const QString &line) {
-            m_output.append(QTextDocumentFragment::fromHtml(line).toPlainText());
-        });
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+    const int run = gate->outputType == Category::SUBROUTINE_IO ? 8 : qMax(1, int(vFbdCommonDefTable[type].outputCount));
+    QList<BlockLoadData_t *> blocks;
+    for (int i = 0; i < count; ++i) {
+        BlockLoadData_t *block = CompileFixture::makeBlock(type, Kinds[gate->outputType].base + run * i);
+        block->localBlockNo = i;
+        blocks << block;
     }
-
-    ~DeviceSetProject() { replaceDiagram(nullptr); }
-
-    // Builds a diagram of `count` blocks of the type; the Output lines of the build, as
-    // the pane shows them.
-    bool build(int type, int count, QStringList *output)
-    {
-        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
-        const int run = gate->outputType == Category::SUBROUTINE_IO ? 8 : qMax(1, int(vFbdCommonDefTable[type].outputCount));
-        auto *diagram = new ProjectData;
-        for (int i = 0; i < count; ++i) {
-            BlockLoadData_t *block = CompileFixture::makeBlock(type, Kinds[gate->outputType].base + run * i);
-            block->localBlockNo = i;
-            diagram->addBlock(block);
-        }
-        replaceDiagram(diagram);
-        m_core->init();
-        m_output.clear();
-        const bool built = m_core->buildImage();
-        *output = m_output;
-        return built;
-    }
-
-private:
-    void replaceDiagram(ProjectData *diagram)
-    {
-        const QString name = m_dir.filePath(QStringLiteral("main.kvo"));
-        if (ProjectData *old = m_core->projectTree()->getData(name)) {
-            m_core->projectTree()->removeKvoData(name);
-            old->erase();
-            delete old;
-        }
-        if (diagram)
-            m_core->projectTree()->insertKvoData(name, diagram);
-    }
-
-    QTemporaryDir m_dir;
-    std::unique_ptr<LumaflwProjectCore> m_core;
-    QStringList m_output;
-};
+    project.setBlocks(blocks);
+    return project.build(output);
+}
 
 void TestProjectDeviceLimits::everyModelTakesEachTypeToItsLimit_data()
 {
@@ -197,30 +153,42 @@ void TestProjectDeviceLimits::everyModelTakesEachTypeToItsLimit()
     QFETCH(QList<int>, set);
     QFETCH(QList<int>, types);
     const QList<int> limits = limitsOf(set);
-    DeviceSetProject project(set);
+    ModelProject project(set.first(), set.mid(1));
     for (int type : types) {
         const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
         const int kind = gate->outputType;
         QVERIFY2(kind >= 0 && kind < 5, qPrintable(QStringLiteral("type %1 has no value kind").arg(type)));
         const int run = kind == Category::SUBROUTINE_IO ? 8 : qMax(1, int(vFbdCommonDefTable[type].outputCount));
-        // As many as the device set takes, or as its value kind has numbers for.
+        // As many as the device set takes, or as its value kind has numbers for, or as
+        // the device's block memory holds.
         const int limit = limits.value(plainTwin(type));
         const int room = Kinds[kind].room / run;
-        const int at = qMin(limit, room);
+        const int size = vFbdCommonDefTable[type].recordSize;
+        const int memoryFit = size ? ProjectDataTree::BlockMemoryBytes / size : room;
+        const int at = qMin(qMin(limit, room), memoryFit);
         const QString which = QStringLiteral("type %1 (%2), %3 blocks").arg(type).arg(gate->blockName).arg(at);
         QStringList output;
         UserPrompt::clearRecorded();
-        QVERIFY2(project.build(type, at, &output), qPrintable(which + QLatin1String(": ") + output.join(QLatin1Char('\n'))));
+        QVERIFY2(buildBlocks(project, type, at, &output), qPrintable(which + QLatin1String(": ") + output.join(QLatin1Char('\n'))));
         const int loaded = NetLoadsNetworks();
         QVERIFY2(loaded == FbdLoaded, qPrintable(QStringLiteral("%1: the engine refuses the image: %2 (%3)")
                                                      .arg(which, QString::fromLatin1(fbd_load_result_text(loaded)))
                                                      .arg(loaded)));
         QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(which));
+        if (at < qMin(limit, room)) {
+            // One more than the block memory holds.
+            output.clear();
+            QVERIFY2(!buildBlocks(project, type, at + 1, &output), qPrintable(which));
+            QVERIFY2(output.size() == 2 && output.first().startsWith(QStringLiteral("> The blocks take %1 bytes of block "
+                                                                                  "memory; the device has 13814 bytes.")
+                                                                        .arg((at + 1) * size)),
+                     qPrintable(which + QLatin1String(": ") + output.join(QLatin1Char('\n'))));
+        }
         if (room <= limit)
             continue; // one more has no number of its kind: the editor adds none
         // One more than the device set takes.
         output.clear();
-        QVERIFY2(!project.build(type, limit + 1, &output), qPrintable(which));
+        QVERIFY2(!buildBlocks(project, type, limit + 1, &output), qPrintable(which));
         const GenericGateData *counted = GateConfigReader::instance()->getGenericGateDataByFbdtype(plainTwin(type));
         const QString line = QStringLiteral("> Max available %1 block count is %2 for this device. There are %3 blocks "
                                             "added to the project at the moment")

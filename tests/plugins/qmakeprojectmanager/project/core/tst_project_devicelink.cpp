@@ -1,4 +1,4 @@
-#include "../../compiler/compilefixture.h"
+#include "pressproject.h"
 #include "../../comm/serialstandin.h"
 #include "../../comm/standindevice.h"
 
@@ -122,12 +122,7 @@ void TestProjectDeviceLink::init()
 {
     QLoggingCategory::setFilterRules(QStringLiteral("lumaflow.*.debug=false"));
     m_dir = std::make_unique<QTemporaryDir>();
-    write(m_dir->filePath("press/press.kvopro"), "KVO_FILES += main.kvo\n");
-    write(m_dir->filePath("press/main.kvo"), CompileFixture::oneRungDiagram());
-    m_core = std::make_unique<LumaflwProjectCore>(m_dir->filePath("press/press.kvopro"));
-    m_core->projectTree()->mainDeviceCode = Cpu;
-    m_core->syncProjectData({m_dir->filePath("press/main.kvo")}, {}, nullptr);
-    m_core->deviceLink()->setSecondLength(1);
+    m_core = openPressProject(*m_dir);
     m_output.clear();
     connect(m_core.get(), &LumaflwProjectCore::outputLine, this, [this](const QString &line) { m_output.append(line); });
     UserPrompt::startRecording();
@@ -451,6 +446,7 @@ void TestProjectDeviceLink::downloadAsksBeforeReplacing()
     const QString target = m_dir->filePath("fetched");
     write(target + "/main.kvo", "mine");
     write(target + "/notes.txt", "kept");
+    write(target + "/project.zip", "an earlier download's");
     UserPrompt::setScriptedPath(target);
     UserPrompt::setScriptedAnswer(answer);
     UserPrompt::clearRecorded();
@@ -465,11 +461,16 @@ void TestProjectDeviceLink::downloadAsksBeforeReplacing()
     if (answer == QMessageBox::No) {
         QCOMPARE(UserPrompt::recorded().size(), 2);
         QCOMPARE(read(target + "/main.kvo"), QByteArray("mine"));
-        QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"main.kvo", "notes.txt"}));
+        QCOMPARE(QDir(target).entryList(QDir::Files, QDir::Name), (QStringList{"main.kvo", "notes.txt", "project.zip"}));
+        QCOMPARE(read(target + "/project.zip"), QByteArray("an earlier download's"));
         QVERIFY(m_output.last().contains(QStringLiteral("The downloaded project was not extracted")));
     } else {
         QCOMPARE(UserPrompt::recorded().last().text, QStringLiteral("Project Downloaded Succesfully"));
         QCOMPARE(read(target + "/main.kvo"), read(m_dir->filePath("press/main.kvo")));
+        // The archive beside the files is the one just downloaded.
+        QByteArray archive;
+        QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.files[4], &archive));
+        QCOMPARE(read(target + "/project.zip"), archive);
     }
 }
 

@@ -81,20 +81,26 @@ void TestProjectLoginDialogs::addressValidator_data()
 {
     QTest::addColumn<QString>("text");
     QTest::addColumn<int>("state");
+    // Every text is kept as typed (never Invalid): what is no address stays for the
+    // field's store to refuse naming the rule.
     QTest::newRow("empty") << "" << int(QValidator::Acceptable);
     QTest::newRow("address") << "192.168.1.10" << int(QValidator::Acceptable);
     QTest::newRow("edges") << "0.0.0.255" << int(QValidator::Acceptable);
+    QTest::newRow("zero octets") << "0.0.0.0" << int(QValidator::Acceptable);
+    // Leading zeros read as decimal.
+    QTest::newRow("leading zeros") << "192.168.001.010" << int(QValidator::Acceptable);
+    QTest::newRow("leading zero, last") << "192.168.1.08" << int(QValidator::Acceptable);
+    // Blanks and a line break around a pasted address are no part of it.
+    QTest::newRow("a blank before") << " 10.0.0.5" << int(QValidator::Acceptable);
+    QTest::newRow("a line break after") << "10.0.0.6\n" << int(QValidator::Acceptable);
     QTest::newRow("typing") << "192.168." << int(QValidator::Intermediate);
     QTest::newRow("three parts") << "10.0.0" << int(QValidator::Intermediate);
     QTest::newRow("empty part") << "10..0.1" << int(QValidator::Intermediate);
-    QTest::newRow("five parts") << "1.2.3.4.5" << int(QValidator::Invalid);
-    QTest::newRow("too large") << "192.168.1.256" << int(QValidator::Invalid);
-    QTest::newRow("letters") << "192.168.a.1" << int(QValidator::Invalid);
-    QTest::newRow("sign") << "+1.2.3.4" << int(QValidator::Invalid);
-    // Leading zeros would read as octal elsewhere: refused at entry.
-    QTest::newRow("leading zeros") << "192.168.001.010" << int(QValidator::Invalid);
-    QTest::newRow("leading zero, last") << "192.168.1.08" << int(QValidator::Invalid);
-    QTest::newRow("zero octets") << "0.0.0.0" << int(QValidator::Acceptable);
+    QTest::newRow("five parts") << "1.2.3.4.5" << int(QValidator::Intermediate);
+    QTest::newRow("too large") << "192.168.1.256" << int(QValidator::Intermediate);
+    QTest::newRow("letters") << "192.168.a.1" << int(QValidator::Intermediate);
+    QTest::newRow("sign") << "+1.2.3.4" << int(QValidator::Intermediate);
+    QTest::newRow("a blank inside") << "10.0. 0.5" << int(QValidator::Intermediate);
 }
 
 void TestProjectLoginDialogs::addressValidator()
@@ -104,6 +110,11 @@ void TestProjectLoginDialogs::addressValidator()
     IP4Validator validator;
     int pos = 0;
     QCOMPARE(int(validator.validate(text, pos)), state);
+    // Typed key by key into a field, the text stays whole.
+    QLineEdit field;
+    field.setValidator(&validator);
+    QTest::keyClicks(&field, text.trimmed());
+    QCOMPARE(field.text(), text.trimmed());
 }
 
 void TestProjectLoginDialogs::updateButton_data()

@@ -148,8 +148,9 @@ void TestProjectProgressDialogs::usbTransfer()
     dialog->setCommunicator(&communicator);
     dialog->reset();
     dialog->show();
-    // A USB transfer cannot be stopped, so its Cancel is off while it runs.
-    QVERIFY(!button(dialog, "pushButton_cancel")->isEnabled());
+    // A USB transfer is cancelled as a TCP one is: its Cancel is on while it runs.
+    QVERIFY(button(dialog, "pushButton_cancel")->isEnabled());
+    QCOMPARE(button(dialog, "pushButton_cancel")->text(), QStringLiteral("Cancel"));
     emit communicator.serialcomm()->advance(50);
     QCOMPARE(textOf(dialog, "label_state"), QStringLiteral("Sending file"));
     QCOMPARE(dialog->findChild<QProgressBar *>()->value(), 50);

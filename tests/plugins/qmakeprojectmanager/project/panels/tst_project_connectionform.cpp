@@ -1,6 +1,7 @@
 #include "panelfixture.h"
 
 #include "comm/tcploginvalue.h"
+#include "userprompt/userprompt.h"
 
 #include <QSignalSpy>
 
@@ -13,6 +14,8 @@ private slots:
     void presentRecordFillsTheForm();
     void linkSettingsReachTheProject_data();
     void linkSettingsReachTheProject();
+    void typedLinkIsTakenOrRefused_data();
+    void typedLinkIsTakenOrRefused();
     void loginState();
     void disconnectionTurnsControlsOff();
     void tcpLogin_data();
@@ -82,6 +85,61 @@ void TestProjectConnectionForm::linkSettingsReachTheProject()
     QCOMPARE(int(settings->port), 2000);
     QCOMPARE(addresses.count(), addressWrites + 1);
     QCOMPARE(ports.count(), portWrites + 1);
+}
+
+void TestProjectConnectionForm::typedLinkIsTakenOrRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("host");   // the link's afterwards
+    QTest::addColumn<int>("port");
+    QTest::addColumn<QString>("reason"); // the start of the refusal's line; empty: taken
+    QTest::newRow("an address") << "lineEdit_ServerIP" << "10.0.0.9" << "10.0.0.9" << 502 << QString();
+    QTest::newRow("leading zeros") << "lineEdit_ServerIP" << "192.168.001.010" << "192.168.1.10" << 502 << QString();
+    QTest::newRow("an address cut short") << "lineEdit_ServerIP" << "127.0.0" << "192.168.1.200" << 502
+                                          << "Device IP: \"127.0.0\" is no complete IPv4 address.";
+    QTest::newRow("no address") << "lineEdit_ServerIP" << "" << "192.168.1.200" << 502 << "Device IP: ";
+    QTest::newRow("a port") << "spinBox_serverPort" << "1502" << "192.168.1.200" << 1502 << QString();
+    QTest::newRow("a port with a separator") << "spinBox_serverPort" << "15,502" << "192.168.1.200" << 502
+                                             << "Port: \"15,502\" holds a separator";
+    QTest::newRow("a port beyond 16 bits") << "spinBox_serverPort" << "65536" << "192.168.1.200" << 502
+                                           << "Port: a whole number from 0 to 65535.";
+}
+
+// The Connection tab keeps every key typed. The link (and so the project file and the
+// next connection) takes a whole address or port only; Enter on any other text shows
+// the refusal naming the field, and the link keeps what it had before the edit.
+void TestProjectConnectionForm::typedLinkIsTakenOrRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, host);
+    QFETCH(int, port);
+    QFETCH(QString, reason);
+    PanelFixture f;
+    ConnectionSettings *settings = f.link()->tcpcomm()->connection();
+    settings->host = QStringLiteral("192.168.1.200");
+    settings->port = 502;
+    f.open();
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    QWidget *edit = f.child<QWidget>(field.toLatin1().constData());
+    QLineEdit *text = qobject_cast<QLineEdit *>(edit) ? qobject_cast<QLineEdit *>(edit) : edit->findChild<QLineEdit *>();
+    text->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    QTest::keyClicks(edit, typed);
+    QCOMPARE(text->text(), typed);
+    QTest::keyClick(edit, Qt::Key_Return);
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    QCOMPARE(settings->host, host);
+    QCOMPARE(int(settings->port), port);
+    if (reason.isEmpty()) {
+        QCOMPARE(boxes.size(), 0);
+        return;
+    }
+    QCOMPARE(boxes.size(), 1);
+    QVERIFY2(boxes.first().informativeText.startsWith(reason), qPrintable(boxes.first().informativeText));
 }
 
 void TestProjectConnectionForm::loginState()

@@ -2,9 +2,11 @@
 #include "panelfixture.h"
 #include "typing.h"
 
+#include "iot/nattabledata.h"
 #include "model/deviceconfigreader.h"
 
 #include <QApplication>
+#include <QGridLayout>
 #include <QKeyEvent>
 
 namespace {
@@ -26,14 +28,22 @@ void openParameterTab(ConnectionForm &form)
     tabs->setCurrentWidget(form.findChild<QWidget *>(QStringLiteral("tab_3")));
 }
 
-// The fields of the device's parameters, as the panel shows them for a device that has
-// every section: as received (Wi-Fi client with DHCP), or with the hotspot chosen and
-// DHCP unticked.
-void showOtherFields(ConnectionForm &form)
+// The tab of the device's parameters.
+QWidget *parameterPage(ConnectionForm &form)
 {
-    for (const char *name : {"radioButton_wifiModeHotspot", "checkBox_wifi_DHCP", "checkBox_dhcp"})
-        if (auto *button = form.findChild<QAbstractButton *>(QLatin1String(name)))
-            QTest::mouseClick(button, Qt::LeftButton);
+    return form.findChild<QWidget *>(QStringLiteral("tab_3"));
+}
+
+// The panel open on the received file, with the field emptied for the user's keys.
+QLineEdit *emptiedField(PanelFixture &f, const QByteArray &file, const QString &field)
+{
+    f.receiveParameters(file);
+    f.open();
+    UserPrompt::clearRecorded();
+    auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
+    edit->selectAll();
+    QTest::keyClick(edit, Qt::Key_Delete);
+    return edit;
 }
 
 QList<QWidget *> parameterFields(ConnectionForm &form)
@@ -62,12 +72,16 @@ private slots:
     void deviceClock();
     void absentSectionsStayOff();
     void incompleteAddressIsRefused();
+    void typedTextIsWrittenOrRefused_data();
+    void typedTextIsWrittenOrRefused();
     void longTextIsCut_data();
     void longTextIsCut();
     void noReplyWarns();
     void macText();
     void everyFieldWritesWhatIsTypedOrRefusesIt_data();
     void everyFieldWritesWhatIsTypedOrRefusesIt();
+    void everyNatFieldSavesWhatIsTypedOrRefusesIt_data();
+    void everyNatFieldSavesWhatIsTypedOrRefusesIt();
 };
 
 void TestProjectDeviceParams::everyFieldShown()
@@ -261,14 +275,78 @@ void TestProjectDeviceParams::incompleteAddressIsRefused()
     f.child<QLineEdit>("lineEdit_gateway1")->setText(QStringLiteral("10.0."));
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
     QCOMPARE(UserPrompt::recorded().size(), 1);
-    QVERIFY(UserPrompt::recorded().first().text.contains(QStringLiteral("10.0.")));
+    QVERIFY2(UserPrompt::recorded().first().informativeText.contains(
+                 QStringLiteral("Ethernet Port1, Gateway: \"10.0.\" is no complete IPv4 address.")),
+             qPrintable(UserPrompt::recorded().first().informativeText));
     const PlcParameterData &params = f.core->projectTree()->plcParameters;
     QCOMPARE(QByteArray(params.raw, params.length), file);
     QVERIFY(f.enabled("pushButton_apply"));
-    // The validator lets no other character in.
+    // Every key stays: the text typed is refused whole, never cut to another address.
     f.child<QLineEdit>("lineEdit_netmask0")->clear();
     QTest::keyClicks(f.child<QLineEdit>("lineEdit_netmask0"), QStringLiteral("8.8.8.888"));
-    QCOMPARE(f.text("lineEdit_netmask0"), QStringLiteral("8.8.8.88"));
+    QCOMPARE(f.text("lineEdit_netmask0"), QStringLiteral("8.8.8.888"));
+}
+
+void TestProjectDeviceParams::typedTextIsWrittenOrRefused_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("pasted");
+    QTest::addColumn<int>("offset");     // where the value is written, big-endian address or little-endian u16
+    QTest::addColumn<quint32>("written"); // with an empty reason
+    QTest::addColumn<QString>("reason");  // the start of the refusal's line
+    QTest::newRow("config port, an address") << "lineEdit_configPort" << "10.0.0.7" << false << 0 << 0u
+                                             << "Tcp Config Port: ";
+    QTest::newRow("config port, 32 bits") << "lineEdit_configPort" << "4294967295" << false << 0 << 0u
+                                          << "Tcp Config Port: a whole number from 0 to 65535.";
+    QTest::newRow("config port, a separator") << "lineEdit_configPort" << "1,502" << false << 0 << 0u
+                                              << "Tcp Config Port: \"1,502\" holds a separator";
+    QTest::newRow("config port, pasted with a line break") << "lineEdit_configPort" << "1502\n" << true << 0 << 1502u
+                                                          << QString();
+    QTest::newRow("time offset, an address") << "lineEdit_tofset" << "10.0.0.7" << false << 0 << 0u
+                                             << "Time Offset: ";
+    QTest::newRow("time offset, 32 bits") << "lineEdit_tofset" << "4294967295" << false << 0 << 0u
+                                          << "Time Offset: a whole number from -32768 to 32767.";
+    QTest::newRow("address, leading zeros") << "lineEdit_localip0" << "192.168.001.010" << false << 40
+                                            << 0xC0A8010Au << QString();
+    QTest::newRow("address, pasted with blanks and a line break") << "lineEdit_localip0" << " 10.0.0.5 \r\n" << true
+                                                                  << 40 << 0x0A000005u << QString();
+    QTest::newRow("address, five parts") << "lineEdit_localip0" << "10.0.0.5.1" << false << 40 << 0u
+                                         << "Ethernet Port0, Local IP: \"10.0.0.5.1\" is no complete IPv4 address.";
+}
+
+// What the user types or pastes stays in the field whole; Apply writes the value typed
+// (leading zeros decimal, blanks and line breaks around it left out) or refuses it
+// naming the field, and writes nothing.
+void TestProjectDeviceParams::typedTextIsWrittenOrRefused()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(bool, pasted);
+    QFETCH(int, offset);
+    QFETCH(quint32, written);
+    QFETCH(QString, reason);
+    PanelFixture f;
+    const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    QLineEdit *edit = emptiedField(f, file, field);
+    if (pasted)
+        edit->insert(typed); // as a paste inserts it
+    else
+        QTest::keyClicks(edit, typed);
+    QCOMPARE(edit->text(), typed);
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    const PlcParameterData &params = f.core->projectTree()->plcParameters;
+    const QByteArray now(params.raw, params.length);
+    if (!reason.isEmpty()) {
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QVERIFY2(UserPrompt::recorded().first().informativeText.startsWith(reason),
+                 qPrintable(UserPrompt::recorded().first().informativeText));
+        QCOMPARE(now, file);
+        return;
+    }
+    QCOMPARE(UserPrompt::recorded().size(), 0);
+    const uchar *at = reinterpret_cast<const uchar *>(now.constData()) + offset;
+    QCOMPARE(offset == 0 ? quint32(qFromLittleEndian<quint16>(at)) : qFromBigEndian<quint32>(at), written);
 }
 
 void TestProjectDeviceParams::longTextIsCut_data()
@@ -288,8 +366,10 @@ void TestProjectDeviceParams::longTextIsCut_data()
                                       << "Wi-Fi SSID: at most 23 bytes of UTF-8 (this text takes 24).";
     QTest::newRow("Wi-Fi password of 30") << "lineEdit_wifiPwd" << QString(30, QLatin1Char('w'))
                                           << "Wi-Fi Password: at most 23 bytes of UTF-8 (this text takes 30).";
-    QTest::newRow("time offset with a thousands separator") << "lineEdit_tofset" << "1,000"
-                                                            << "Time Offset: a whole number from -32768 to 32767.";
+    QTest::newRow("time offset with a thousands separator")
+        << "lineEdit_tofset" << "1,000"
+        << "Time Offset: \"1,000\" holds a separator (\",\"); write the digits together. Enter a whole number from "
+           "-32768 to 32767.";
 }
 
 // A text longer than its field of the parameter record is refused naming the length,
@@ -301,12 +381,7 @@ void TestProjectDeviceParams::longTextIsCut()
     QFETCH(QString, reason);
     PanelFixture f;
     const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
-    f.receiveParameters(file);
-    f.open();
-    UserPrompt::clearRecorded();
-    auto *edit = f.child<QLineEdit>(field.toLatin1().constData());
-    edit->selectAll();
-    QTest::keyClick(edit, Qt::Key_Delete);
+    QLineEdit *edit = emptiedField(f, file, field);
     typeText(edit, typed);
     QCOMPARE(edit->text(), typed);
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
@@ -349,70 +424,207 @@ void TestProjectDeviceParams::macText()
 
 void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt_data()
 {
-    QTest::addColumn<bool>("others");
+    QTest::addColumn<QString>("choice");
+    QTest::addColumn<int>("option");
     QTest::addColumn<QString>("field");
-    QTest::addColumn<QString>("typed");
-    for (const bool others : {false, true}) {
-        PanelFixture f;
-        f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
-        f.open();
-        openParameterTab(*f.form);
-        if (others)
-            showOtherFields(*f.form);
-        const QList<QWidget *> fields = parameterFields(*f.form);
-        QVERIFY(!fields.isEmpty());
-        for (QWidget *field : fields)
-            for (const QString &typed : FieldWalk::probesOf(field))
-                QTest::addRow("%s%s, %s", others ? "hotspot, " : "", qPrintable(field->objectName()),
-                              qPrintable(typed.left(12)))
-                    << others << field->objectName() << typed;
+    QTest::addColumn<QString>("typed"); // null: the longest text the field takes
+    PanelFixture f;
+    f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
+    f.open();
+    openParameterTab(*f.form);
+    QWidget *page = parameterPage(*f.form);
+    QVERIFY(page);
+    // Each field as the panel shows it, then each the user reaches with a choice of
+    // the tab (a mode, a box unticked).
+    QList<QPair<FieldWalk::Choice, QWidget *>> fields;
+    for (QWidget *field : parameterFields(*f.form))
+        fields.append({FieldWalk::Choice(), field});
+    const auto reaching = FieldWalk::choicesReachingFields(page, [&f] { return parameterFields(*f.form); });
+    for (const auto &choice : reaching)
+        for (const QString &path : choice.second)
+            fields.append({choice.first, FieldWalk::atPath(page, path)});
+    QVERIFY(!fields.isEmpty());
+    for (const auto &found : qAsConst(fields)) {
+        QWidget *field = found.second;
+        const QString path = FieldWalk::pathOf(f.form.get(), field);
+        const QString choice = found.first.control.isEmpty() ? QString() : found.first.name() + QStringLiteral(": ");
+        QStringList probes = FieldWalk::probesOf(field);
+        auto *edit = qobject_cast<QLineEdit *>(field);
+        if (edit && !edit->validator() && edit->inputMask().isEmpty())
+            probes << QString();
+        for (const QString &typed : qAsConst(probes))
+            QTest::addRow("%s%s, %s", qPrintable(choice), qPrintable(FieldWalk::shortPath(path)),
+                          typed.isNull() ? "the longest text taken" : qPrintable(typed.left(12)))
+                << found.first.control << found.first.option << path << typed;
     }
 }
 
-// Every field of the panel, found by walking it, typed its bounds and past them, a
-// separator, a typo and long texts: Apply either refuses with the box and writes nothing,
-// or the parameter file holds the value as typed.
+namespace {
+
+// The panel with the parameters received, the choice made, the text typed into the
+// field and Apply clicked: the record written, or null when a box refused the text.
+QByteArray applied(const QString &choice, int option, const QString &field, const QString &typed, QString *shown,
+                   QWidget **target = nullptr)
+{
+    PanelFixture f;
+    f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
+    f.open();
+    openParameterTab(*f.form);
+    if (!choice.isEmpty())
+        FieldWalk::make(parameterPage(*f.form), {choice, option});
+    QWidget *widget = FieldWalk::atPath(f.form.get(), field);
+    if (!widget || !parameterFields(*f.form).contains(widget)) {
+        qWarning("no field %s", qPrintable(field));
+        return QByteArray();
+    }
+    FieldWalk::bringForward(f.form.get(), widget);
+    UserPrompt::clearRecorded();
+    FieldWalk::typeInto(widget, typed);
+    *shown = FieldWalk::textOf(widget);
+    if (target) {
+        auto *edit = qobject_cast<QLineEdit *>(widget);
+        *target = edit && (edit->validator() || !edit->inputMask().isEmpty()) ? widget : nullptr;
+    }
+    QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
+    if (!UserPrompt::recorded().isEmpty())
+        return QByteArray();
+    const PlcParameterData &params = f.core->projectTree()->plcParameters;
+    return QByteArray(params.raw, params.length);
+}
+
+} // namespace
+
+// Every field of the panel's parameter tab, found by its type whatever its name, also
+// those a choice of the tab reaches (made as the user makes it), typed its bounds and
+// past them, a separator, a typo, long texts and the longest text it takes: Apply
+// either refuses with the box and writes nothing, or the parameter file is the one
+// received with the value as typed in one place (the field's own bytes).
 void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt()
 {
-    QFETCH(bool, others);
+    QFETCH(QString, choice);
+    QFETCH(int, option);
     QFETCH(QString, field);
     QFETCH(QString, typed);
-    PanelFixture f;
     const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
+    QString text = typed;
+    if (typed.isNull()) {
+        // The longest text of one character the field takes, as Apply tells it.
+        int taken = 0;
+        int refused = 301;
+        while (refused - taken > 1) {
+            const int length = (taken + refused) / 2;
+            QString shown;
+            if (applied(choice, option, field, QString(length, QLatin1Char('w')), &shown).isEmpty())
+                refused = length;
+            else
+                taken = length;
+        }
+        if (taken == 0)
+            QSKIP("the field takes no text of that character");
+        text = QString(taken, QLatin1Char('w'));
+    }
+    QString shown;
+    QWidget *validated = nullptr;
+    // The choice alone: what the file holds before the value is typed.
+    PanelFixture f;
     f.receiveParameters(file);
     f.open();
     openParameterTab(*f.form);
-    if (others)
-        showOtherFields(*f.form);
-    QWidget *target = nullptr;
-    for (QWidget *widget : parameterFields(*f.form))
-        if (widget->objectName() == field)
-            target = widget;
-    QVERIFY(target);
+    if (!choice.isEmpty())
+        FieldWalk::make(parameterPage(*f.form), {choice, option});
     UserPrompt::clearRecorded();
-    FieldWalk::typeInto(target, typed);
-    const QString shown = FieldWalk::textOf(target);
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
-    const PlcParameterData &params = f.core->projectTree()->plcParameters;
-    const QByteArray written(params.raw, params.length);
-    if (!UserPrompt::recorded().isEmpty()) {
-        QCOMPARE(written.toHex(' '), file.toHex(' '));
+    const QByteArray before = QByteArray(f.core->projectTree()->plcParameters.raw, f.core->projectTree()->plcParameters.length);
+    const bool beforeRefused = !UserPrompt::recorded().isEmpty();
+    const QByteArray written = applied(choice, option, field, text, &shown, &validated);
+    if (written.isEmpty()) {
+        // Refused: nothing written (the panel's record is the one received).
+        QCOMPARE(UserPrompt::recorded().size(), 1);
         return;
     }
     // A field whose validator or mask refuses a key no value can have shows what is
     // written; every other field keeps each key.
-    const auto *edit = qobject_cast<QLineEdit *>(target);
-    if (!edit || (!edit->validator() && edit->inputMask().isEmpty()))
-        QCOMPARE(shown, typed);
+    if (!validated)
+        QCOMPARE(shown, text);
     if (shown.isEmpty())
         return;
-    QStringList tried;
-    for (const QByteArray &bytes : FieldWalk::encodingsOf(shown, false)) {
-        if (written.contains(bytes))
-            return;
-        tried << QString::fromLatin1(bytes.left(16).toHex(' '));
+    if (beforeRefused) {
+        // The choice alone leaves a field the panel refuses: the value is looked for.
+        for (const QByteArray &bytes : FieldWalk::encodingsOf(shown, false))
+            if (written.contains(bytes))
+                return;
+        QFAIL("taken, but not written");
     }
-    QFAIL(qPrintable(QStringLiteral("taken, but not written: ") + tried.join(QStringLiteral(" / "))));
+    QString changed;
+    QVERIFY2(FieldWalk::writtenInPlace(before, written, shown, false, &changed),
+             qPrintable(QStringLiteral("\"%1\" is not written in one place: %2").arg(shown.left(40), changed)));
+}
+
+void TestProjectDeviceParams::everyNatFieldSavesWhatIsTypedOrRefusesIt_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    PanelFixture f;
+    f.open();
+    QWidget *rules = f.child<QWidget>("widget_NAT_settings");
+    const QList<QWidget *> fields = FieldWalk::editableFields(*rules);
+    QVERIFY(!fields.isEmpty());
+    for (QWidget *field : fields)
+        for (const QString &typed : FieldWalk::probesOf(field))
+            QTest::addRow("%s, %s", qPrintable(FieldWalk::pathOf(rules, field)), qPrintable(typed.left(12)))
+                << FieldWalk::pathOf(rules, field) << typed;
+}
+
+// Every field of the forwarding rules, found by its type (the rows are made in code,
+// without names): its rule filled with a port and an address, then the probe typed
+// and the rules saved: the box and the rules as they were, or the rules' section is
+// the one before with the value as typed in one place.
+void TestProjectDeviceParams::everyNatFieldSavesWhatIsTypedOrRefusesIt()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    PanelFixture f;
+    f.open();
+    QWidget *rules = f.child<QWidget>("widget_NAT_settings");
+    QWidget *target = FieldWalk::atPath(rules, field);
+    QVERIFY(target);
+    FieldWalk::bringForward(f.form.get(), target);
+    auto *grid = qobject_cast<QGridLayout *>(rules->layout());
+    QVERIFY(grid);
+    int row = 0, column = 0, rows = 0, columns = 0;
+    grid->getItemPosition(grid->indexOf(target), &row, &column, &rows, &columns);
+    // The rule's fields: a port, an address, a port, each as its validator reads it.
+    for (int c = 0; c < grid->columnCount(); ++c) {
+        QLayoutItem *item = grid->itemAtPosition(row, c);
+        auto *edit = item ? qobject_cast<QLineEdit *>(item->widget()) : nullptr;
+        if (!edit)
+            continue;
+        QString text = QStringLiteral("1");
+        int position = 0;
+        QString address = QStringLiteral("10.0.0.1");
+        if (edit->validator() && edit->validator()->validate(address, position) == QValidator::Acceptable)
+            text = address;
+        FieldWalk::typeInto(edit, text);
+    }
+    NatTableData *table = f.core->projectTree()->natTable;
+    QVERIFY(table);
+    UserPrompt::clearRecorded();
+    QTest::mouseClick(f.child<QPushButton>("pushButton_saveNAT"), Qt::LeftButton);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).informativeText));
+    const QByteArray before = table->toByteArray();
+    FieldWalk::typeInto(target, typed);
+    const QString shown = FieldWalk::textOf(target);
+    QTest::mouseClick(f.child<QPushButton>("pushButton_saveNAT"), Qt::LeftButton);
+    const QByteArray after = table->toByteArray();
+    if (!UserPrompt::recorded().isEmpty()) {
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QCOMPARE(after.toHex(' '), before.toHex(' '));
+        return;
+    }
+    // The fields' validators refuse keys no value has: the field shows what is saved.
+    QString changed;
+    QVERIFY2(FieldWalk::writtenInPlace(before, after, shown, false, &changed),
+             qPrintable(QStringLiteral("\"%1\" is not saved in one place: %2").arg(shown.left(40), changed)));
 }
 
 QTEST_MAIN(TestProjectDeviceParams)
