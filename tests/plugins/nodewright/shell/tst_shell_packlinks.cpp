@@ -210,6 +210,9 @@ private:
         QByteArray older;
     };
     OlderPlant openOlderPlant(const QString &name);
+    // The older plant made under name and opened again without its pack, whose bytes it
+    // gives; null when the opening changed main.kvo.
+    LumaflwProject *openOlderPlantWithoutPack(const QString &name, OlderPlant *plant, QByteArray *packBytes);
     // The Output lines written while the project is opened again.
     LumaflwProject *reopenSaying(LumaflwProject *project, QStringList *lines);
 
@@ -327,6 +330,20 @@ TestShellPackLinks::OlderPlant TestShellPackLinks::openOlderPlant(const QString 
         return {};
     m_host->write(name + QStringLiteral("/main.kvo"), plant.older);
     return plant;
+}
+
+LumaflwProject *TestShellPackLinks::openOlderPlantWithoutPack(const QString &name, OlderPlant *older,
+                                                              QByteArray *packBytes)
+{
+    *older = openOlderPlant(name);
+    const OlderPlant &plant = *older;
+    if (!plant.wired.project)
+        return nullptr;
+    *packBytes = fileBytes(plant.wired.packPath);
+    if (!QFile::remove(plant.wired.packPath))
+        return nullptr;
+    LumaflwProject *project = reopen(plant.wired.project);
+    return project && fileBytes(plant.wired.main) == plant.older ? project : nullptr;
 }
 
 LumaflwProject *TestShellPackLinks::reopenSaying(LumaflwProject *project, QStringList *lines)
@@ -613,14 +630,11 @@ void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading()
     QFETCH(QString, arrival);
     QFETCH(bool, edited);
     const QString name = QStringLiteral("whole%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
-    const OlderPlant olderPlant = openOlderPlant(name);
-    QVERIFY(olderPlant.wired.project);
-    const WiredPlant &plant = olderPlant.wired;
-    const QByteArray packBytes = fileBytes(plant.packPath);
-    QVERIFY(QFile::remove(plant.packPath));
-    LumaflwProject *project = reopen(plant.project);
+    OlderPlant olderPlant;
+    QByteArray packBytes;
+    LumaflwProject *project = openOlderPlantWithoutPack(name, &olderPlant, &packBytes);
     QVERIFY(project);
-    QCOMPARE(fileBytes(plant.main), olderPlant.older);
+    const WiredPlant &plant = olderPlant.wired;
 
     // The outside change: the start block's description.
     const QByteArray start = "<LineDescription>Start</LineDescription>";
@@ -735,14 +749,11 @@ void TestShellPackLinks::packInTwoWritesIsBoundAtEveryInterleaving()
 {
     QFETCH(QString, steps);
     const QString name = QStringLiteral("halves") + QString(steps).toLower();
-    const OlderPlant olderPlant = openOlderPlant(name);
-    QVERIFY(olderPlant.wired.project);
-    const WiredPlant &plant = olderPlant.wired;
-    const QByteArray packBytes = fileBytes(plant.packPath);
-    QVERIFY(QFile::remove(plant.packPath));
-    LumaflwProject *project = reopen(plant.project);
+    OlderPlant olderPlant;
+    QByteArray packBytes;
+    LumaflwProject *project = openOlderPlantWithoutPack(name, &olderPlant, &packBytes);
     QVERIFY(project);
-    QCOMPARE(fileBytes(plant.main), olderPlant.older);
+    const WiredPlant &plant = olderPlant.wired;
     // The watcher's signals come only when the test delivers them.
     const QString lib = QFileInfo(plant.packPath).absolutePath();
     QFileSystemWatcher *watcher = nullptr;
