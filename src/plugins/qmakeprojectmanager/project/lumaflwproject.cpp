@@ -742,6 +742,8 @@ void LumaflwProject::takeEvaluation(bool readKeys)
         if (readKeys)
             readProjectKeys();
         updateFileList();
+        // A pack that changed while the project was read is bound now.
+        watchAwaitedPacks();
     }
     updateBuildSystemData();
 }
@@ -1334,10 +1336,14 @@ void LumaflwProject::bindArrivedPacks()
     const QString lib = m_core->packFolder();
     if (!m_libWatcher->directories().contains(lib) && QFileInfo(lib).isDir())
         m_libWatcher->addPath(lib);
-    if (!m_opening && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead
-        && m_core->awaitsPackFiles())
+    if (packsCanBeBound() && m_core->awaitsPackFiles())
         syncProjectData();
     watchAwaitedPacks();
+}
+
+bool LumaflwProject::packsCanBeBound() const
+{
+    return !m_opening && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead;
 }
 
 void LumaflwProject::watchAwaitedPacks()
@@ -1352,7 +1358,8 @@ void LumaflwProject::watchAwaitedPacks()
             m_libWatcher->addPath(file);
     // A write between the sync's reading and the watch goes unheard: the files are
     // compared with what the sync read, and a changed one is taken as the watch would.
-    if (!m_core->takeAwaitedPacksChangedSinceRead().isEmpty())
+    // While the project cannot sync the change stays unsaid: the reading's end looks again.
+    if (packsCanBeBound() && !m_core->takeAwaitedPacksChangedSinceRead().isEmpty())
         QTimer::singleShot(0, this, &LumaflwProject::bindArrivedPacks);
 }
 

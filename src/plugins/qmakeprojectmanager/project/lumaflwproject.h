@@ -242,6 +242,7 @@ protected:
 private:
     // The watcher follows the pack files diagrams wait for.
     void watchAwaitedPacks();
+    bool packsCanBeBound() const;
     // The first line of every build in the Output pane: the project it builds.
     void announceBuild() const;
     // Re-evaluates the root nodes that hold the file, in the worker pool and at once; the

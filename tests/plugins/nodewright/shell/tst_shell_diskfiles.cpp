@@ -272,6 +272,13 @@ QMap<QString, std::function<bool(const QString &)>> TestShellDiskFiles::changes(
         return ::utimensat(AT_FDCWD, QFile::encodeName(extra).constData(), nullptr, 0) == 0;
     });
     all.insert(QStringLiteral("deleted"), [](const QString &extra) { return QFile::remove(extra); });
+    // extra.kvo is a link (made so before the project opens): pointed at another diagram.
+    all.insert(QStringLiteral("link retargeted"), [nine](const QString &extra) {
+        const QString target = QFileInfo(extra).absolutePath() + QStringLiteral("/nine.kvo");
+        const QString link = extra + QStringLiteral(".new");
+        return changeOnDisk(target, nine, false) && QFile::link(QStringLiteral("nine.kvo"), link)
+               && std::rename(QFile::encodeName(link).constData(), QFile::encodeName(extra).constData()) == 0;
+    });
     all.insert(QStringLiteral("unreadable"), [nine](const QString &extra) {
         return changeOnDisk(extra, "<<<<<<< HEAD\n" + constantDiagram("Seven", 7) + "=======\n" + nine + ">>>>>>> theirs\n",
                             true);
@@ -299,7 +306,13 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     QFETCH(QString, path);
     QFETCH(QString, change);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
-    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    const QString projectFile = copyWithExtra(name);
+    if (change == QLatin1String("link retargeted")) {
+        const QString folder = QFileInfo(projectFile).absolutePath();
+        QVERIFY(QFile::rename(folder + QStringLiteral("/extra.kvo"), folder + QStringLiteral("/seven.kvo")));
+        QVERIFY(QFile::link(QStringLiteral("seven.kvo"), folder + QStringLiteral("/extra.kvo")));
+    }
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
     Nodewright *editor = m_host->showDiagram(extra);

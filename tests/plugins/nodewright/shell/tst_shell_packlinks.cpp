@@ -24,6 +24,9 @@
 #include <QDateTime>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <algorithm>
+#include <memory>
+#include <QFileSystemWatcher>
 #include <QGraphicsView>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -155,6 +158,8 @@ private slots:
     void packBackInLibIsBoundAsItIsRead();
     void latePackIsBoundAgainstItsFirstWholeReading_data();
     void latePackIsBoundAgainstItsFirstWholeReading();
+    void packInTwoWritesIsBoundAtEveryInterleaving_data();
+    void packInTwoWritesIsBoundAtEveryInterleaving();
     void keptBlockNumberedAsAPacksInnerBlockKeepsItsLink();
     void olderFileInASubfolderIsNamedWithIt();
     void packGivingAConnectionTwoGatesIsRefused_data();
@@ -205,6 +210,9 @@ private:
         QByteArray older;
     };
     OlderPlant openOlderPlant(const QString &name);
+    // The older plant made under name and opened again without its pack, whose bytes it
+    // gives; null when the opening changed main.kvo.
+    LumaflwProject *openOlderPlantWithoutPack(const QString &name, OlderPlant *plant, QByteArray *packBytes);
     // The Output lines written while the project is opened again.
     LumaflwProject *reopenSaying(LumaflwProject *project, QStringList *lines);
 
@@ -322,6 +330,20 @@ TestShellPackLinks::OlderPlant TestShellPackLinks::openOlderPlant(const QString 
         return {};
     m_host->write(name + QStringLiteral("/main.kvo"), plant.older);
     return plant;
+}
+
+LumaflwProject *TestShellPackLinks::openOlderPlantWithoutPack(const QString &name, OlderPlant *older,
+                                                              QByteArray *packBytes)
+{
+    *older = openOlderPlant(name);
+    const OlderPlant &plant = *older;
+    if (!plant.wired.project)
+        return nullptr;
+    *packBytes = fileBytes(plant.wired.packPath);
+    if (!QFile::remove(plant.wired.packPath))
+        return nullptr;
+    LumaflwProject *project = reopen(plant.wired.project);
+    return project && fileBytes(plant.wired.main) == plant.older ? project : nullptr;
 }
 
 LumaflwProject *TestShellPackLinks::reopenSaying(LumaflwProject *project, QStringList *lines)
@@ -608,14 +630,11 @@ void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading()
     QFETCH(QString, arrival);
     QFETCH(bool, edited);
     const QString name = QStringLiteral("whole%1").arg(QTest::currentDataTag()).remove(QRegularExpression(QStringLiteral("[^a-z0-9]")));
-    const OlderPlant olderPlant = openOlderPlant(name);
-    QVERIFY(olderPlant.wired.project);
-    const WiredPlant &plant = olderPlant.wired;
-    const QByteArray packBytes = fileBytes(plant.packPath);
-    QVERIFY(QFile::remove(plant.packPath));
-    LumaflwProject *project = reopen(plant.project);
+    OlderPlant olderPlant;
+    QByteArray packBytes;
+    LumaflwProject *project = openOlderPlantWithoutPack(name, &olderPlant, &packBytes);
     QVERIFY(project);
-    QCOMPARE(fileBytes(plant.main), olderPlant.older);
+    const WiredPlant &plant = olderPlant.wired;
 
     // The outside change: the start block's description.
     const QByteArray start = "<LineDescription>Start</LineDescription>";
@@ -701,6 +720,89 @@ void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading()
     project = reopen(project);
     QVERIFY(project);
     QCOMPARE(buildImage(project), built);
+    QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+void TestShellPackLinks::packInTwoWritesIsBoundAtEveryInterleaving_data()
+{
+    // The steps: the pack's two writes, the watcher's signal after each (delivered by the
+    // test), and a reading of the project (its file rewritten) starting and ending. Every
+    // order that keeps a write before its signal, the first write before the second and
+    // the reading's start before its end is a row.
+    QTest::addColumn<QString>("steps");
+    QString steps = QStringLiteral("1a2bRE");
+    std::sort(steps.begin(), steps.end());
+    do {
+        const auto before = [&steps](QChar first, QChar second) { return steps.indexOf(first) < steps.indexOf(second); };
+        if (before(QLatin1Char('1'), QLatin1Char('2')) && before(QLatin1Char('1'), QLatin1Char('a'))
+            && before(QLatin1Char('2'), QLatin1Char('b')) && before(QLatin1Char('R'), QLatin1Char('E')))
+            QTest::newRow(qPrintable(steps)) << steps;
+    } while (std::next_permutation(steps.begin(), steps.end()));
+}
+
+// main.kvo written before links named their packs' connections, opened while
+// lib/two.skvo is missing; the pack comes in two writes. Whatever the order of the
+// writes, the watcher's signals and a reading of the project, main.kvo is bound once the
+// pack reads whole and the steps are over: its file is the one Build gave the wiring as
+// drawn with.
+void TestShellPackLinks::packInTwoWritesIsBoundAtEveryInterleaving()
+{
+    QFETCH(QString, steps);
+    const QString name = QStringLiteral("halves") + QString(steps).toLower();
+    OlderPlant olderPlant;
+    QByteArray packBytes;
+    LumaflwProject *project = openOlderPlantWithoutPack(name, &olderPlant, &packBytes);
+    QVERIFY(project);
+    const WiredPlant &plant = olderPlant.wired;
+    // The watcher's signals come only when the test delivers them.
+    const QString lib = QFileInfo(plant.packPath).absolutePath();
+    QFileSystemWatcher *watcher = nullptr;
+    for (QFileSystemWatcher *child : project->findChildren<QFileSystemWatcher *>(QString(), Qt::FindDirectChildrenOnly))
+        if (child->directories().contains(lib))
+            watcher = child;
+    QVERIFY(watcher);
+    const QSignalBlocker silent(watcher);
+    const QString projectFile = project->projectFilePath();
+    const QByteArray projectBytes = fileBytes(projectFile);
+    std::unique_ptr<GateInstaller> reading;
+    UserPrompt::clearRecorded();
+    for (const QChar step : steps) {
+        switch (step.toLatin1()) {
+        case '1':
+            m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes.left(packBytes.size() / 2));
+            break;
+        case '2': {
+            QFile rest(plant.packPath);
+            QVERIFY(rest.open(QIODevice::Append));
+            QCOMPARE(rest.write(packBytes.mid(packBytes.size() / 2)), packBytes.size() - packBytes.size() / 2);
+            break;
+        }
+        case 'a':
+        case 'b':
+            project->bindArrivedPacks();
+            QCoreApplication::processEvents();
+            break;
+        case 'R':
+            // The project file rewritten with a comment more: read again, held in the worker.
+            reading = std::make_unique<GateInstaller>();
+            QVERIFY(changeOnDisk(projectFile, projectBytes + "\n# again\n", false));
+            QTRY_VERIFY(!project->projectFileRead());
+            // Read now, as Build has it read, not once the quiet time after a change is over.
+            project->startPendingUpdateNow();
+            QTRY_VERIFY(reading->gate.held > 0);
+            QVERIFY(!project->projectFileRead());
+            break;
+        case 'E':
+            reading->openGate();
+            QTRY_VERIFY(project->projectFileRead());
+            reading.reset();
+            QCoreApplication::processEvents();
+            break;
+        }
+    }
+    QTRY_COMPARE(fileBytes(plant.main), olderPlant.withConnections);
+    QCOMPARE(fileBytes(plant.packPath), packBytes);
+    QVERIFY(project->core()->awaitedPackFiles().isEmpty());
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 

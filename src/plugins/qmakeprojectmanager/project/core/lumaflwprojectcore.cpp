@@ -854,13 +854,12 @@ QStringList LumaflwProjectCore::takeAwaitedPacksChangedSinceRead()
 {
     QStringList changed;
     for (const QString &file : awaitedPackFiles()) {
-        const auto read = m_packStampsRead.find(file);
-        if (read == m_packStampsRead.end())
-            continue;
+        // One the sync did not find has come since.
         const FileStamp now = FileStamp::of(file);
-        if (now == read.value())
+        const auto read = m_packStampsRead.find(file);
+        if (read != m_packStampsRead.end() && now == read.value())
             continue;
-        read.value() = now;
+        m_packStampsRead.insert(file, now);
         changed.append(file);
     }
     return changed;
