@@ -924,8 +924,9 @@ void TestBlockDialogsDialog::pointCalibratorChecksChangedUnwiredPoints()
     UserPrompt::clearRecorded();
     clickOk(item);
     QCOMPARE(bool(item->dialog()), refused);
-    QCOMPARE(FieldCheck::isMarked(line->xbBox()->findChild<QLineEdit *>()), refused);
     if (refused) {
+        // The dialog stays, and with it the field it marks; an accepted one is gone.
+        QVERIFY(FieldCheck::isMarked(line->xbBox()->findChild<QLineEdit *>()));
         QCOMPARE(recordBytes(item), before);
         QCOMPARE(refusalReasons().size(), 1);
         return;
