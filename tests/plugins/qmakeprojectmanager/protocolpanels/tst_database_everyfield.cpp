@@ -35,8 +35,6 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -769,12 +767,6 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
         || !(qobject_cast<QLineEdit *>(editor) || qobject_cast<QAbstractSpinBox *>(editor)))
         QSKIP("the cell's editor takes no text");
     const bool real = qobject_cast<QDoubleSpinBox *>(editor);
-    // An editor still open when the panel goes commits into the panel being deleted.
-    QPointer<QWidget> open(editor);
-    const auto closing = qScopeGuard([&open] {
-        if (open && open->isVisible())
-            QTest::keyClick(open, Qt::Key_Escape);
-    });
     UserPrompt::clearRecorded();
     typeInto(editor, typed);
     const QString shown = textOf(editor);
