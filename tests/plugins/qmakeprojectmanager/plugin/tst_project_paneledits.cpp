@@ -5,8 +5,8 @@
 // window). The cells are found by walking every tab's views at run time.
 
 #include "pravaneplugin.h"
+#include "tablesetrows.h"
 
-#include "database/modeltableset.h"
 #include "model/deviceconfigreader.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
@@ -150,37 +150,6 @@ bool updateCpu(ProjectExplorer::Internal::ProjectWindow *window, const QString &
     return false;
 }
 
-// Every table set of a project.
-QList<ModelTableSet *> tableSets(LumaflwProjectCore &core)
-{
-    QList<ModelTableSet *> sets = core.findChildren<ModelTableSet *>();
-    for (ModelTableSet *set : core.projectTree()->findChildren<ModelTableSet *>())
-        if (!sets.contains(set))
-            sets.append(set);
-    return sets;
-}
-
-// A value a column takes: the parent is row 1 of the parent table, texts fit their rules.
-QVariant fittingValue(const ModelTableSet::TableSpec &spec, int column, bool child)
-{
-    const QString name = column < spec.modelColumns.size() ? spec.modelColumns.at(column)
-                                                           : spec.hiddenColumns.at(column - spec.modelColumns.size());
-    if (child && column == 1)
-        return 1;
-    if (spec.textColumns.contains(name)) {
-        if (spec.ipv4Columns.contains(name))
-            return QStringLiteral("10.0.0.1");
-        if (spec.hexByteColumns.contains(name))
-            return QStringLiteral("01");
-        return QStringLiteral("a");
-    }
-    if (spec.blockColumns.contains(name))
-        return 5;
-    if (spec.realColumns.contains(name))
-        return 0.0;
-    return 0;
-}
-
 // A project of the device with row 1 in every table of every table set, as a project
 // that has been worked on holds them.
 QString makeProject(const QString &folder)
@@ -193,15 +162,8 @@ QString makeProject(const QString &folder)
     project.write(QByteArray("TEMPLATE = app\nMAIN_DEVICE = ") + Device + "\n");
     project.close();
     LumaflwProjectCore core(file);
-    for (ModelTableSet *set : tableSets(core))
-        for (int kind = 0; kind < set->tableCount(); ++kind) {
-            const ModelTableSet::TableSpec &spec = set->spec(kind);
-            QVariantList values;
-            const int columns = spec.modelColumns.size() + spec.hiddenColumns.size();
-            for (int c = 1; c < columns; ++c)
-                values << fittingValue(spec, c, kind != 0 && !spec.root);
-            set->insertRow(kind, values, 1);
-        }
+    for (ModelTableSet *set : TableSetRows::tableSets(core))
+        TableSetRows::fillSet(set);
     return file;
 }
 

@@ -1,4 +1,5 @@
 #include "../../compiler/compilefixture.h"
+#include "tablesetrows.h"
 
 #include "compiler/kvocompiler.h"
 #include "database/modeltableset.h"
@@ -21,6 +22,8 @@
 #include <memory>
 
 namespace {
+
+using namespace TableSetRows;
 
 // What a value written into a field is, for the checks of its build.
 enum class Fit { AtLimit, OnePast, BeyondLatin1, Unreadable };
@@ -94,19 +97,6 @@ private:
     QStringList m_output;
 };
 
-// Every table set the project core holds, found among its objects.
-QList<ModelTableSet *> tableSets(LumaflwProjectCore &core)
-{
-    QList<ModelTableSet *> sets = core.findChildren<ModelTableSet *>();
-    for (ModelTableSet *set : core.projectTree()->findChildren<ModelTableSet *>())
-        if (!sets.contains(set))
-            sets.append(set);
-    std::sort(sets.begin(), sets.end(), [](const ModelTableSet *a, const ModelTableSet *b) {
-        return a->caption(0) < b->caption(0);
-    });
-    return sets;
-}
-
 ModelTableSet *tableSet(LumaflwProjectCore &core, const QString &caption)
 {
     for (ModelTableSet *set : tableSets(core))
@@ -133,42 +123,16 @@ QString hexBytes(int count)
     return pieces.join(QLatin1Char(' '));
 }
 
-// A value every column takes: the row's parent is row 1 of its parent table, a block
-// column names block 5, a text fits its rule.
-QVariant fittingValue(const ModelTableSet::TableSpec &spec, int column, bool child)
+// Row 1 of every table of the set, as an earlier version stored it, the value given in
+// one column.
+std::function<void(LumaflwProjectCore &)> filling(const QString &set, int kind, const QString &column,
+                                                  const QVariant &value)
 {
-    const QString name = column < spec.modelColumns.size() ? spec.modelColumns.at(column)
-                                                           : spec.hiddenColumns.at(column - spec.modelColumns.size());
-    if (child && column == 1)
-        return 1;
-    if (spec.textColumns.contains(name)) {
-        if (spec.ipv4Columns.contains(name))
-            return QStringLiteral("10.0.0.1");
-        if (spec.hexByteColumns.contains(name))
-            return QStringLiteral("01");
-        return QStringLiteral("a");
-    }
-    if (spec.blockColumns.contains(name))
-        return 5;
-    if (spec.realColumns.contains(name))
-        return 0.0;
-    return 0;
-}
-
-// Row 1 of every table of the set, the value given in one column.
-void fillSet(ModelTableSet *set, int kind, const QString &column, const QVariant &value)
-{
-    for (int k = 0; k < set->tableCount(); ++k) {
-        const ModelTableSet::TableSpec &spec = set->spec(k);
-        const bool child = k != 0 && !spec.root;
-        QVariantList values;
-        const int columns = spec.modelColumns.size() + spec.hiddenColumns.size();
-        for (int c = 1; c < columns; ++c) {
-            const bool given = k == kind && c < spec.modelColumns.size() && spec.modelColumns.at(c) == column;
-            values << (given ? value : fittingValue(spec, c, child));
-        }
-        QVERIFY2(set->insertRow(k, values, 1) == 1, qPrintable(spec.table));
-    }
+    return [=](LumaflwProjectCore &earlier) {
+        ModelTableSet *tables = tableSet(earlier, set);
+        QVERIFY(tables);
+        fillSet(tables, kind, column, value);
+    };
 }
 
 } // namespace
@@ -278,11 +242,7 @@ void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused()
     QFETCH(QVariant, value);
     QFETCH(int, fit);
     QFETCH(QString, rule);
-    StoredProject project([&](LumaflwProjectCore &earlier) {
-        ModelTableSet *tables = tableSet(earlier, set);
-        QVERIFY(tables);
-        fillSet(tables, kind, column, value);
-    });
+    StoredProject project(filling(set, kind, column, value));
     ModelTableSet *tables = tableSet(project.core(), set);
     QVERIFY(tables);
     // As the Output shows it.
@@ -318,11 +278,7 @@ void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused()
         // An address written otherwise is built byte for byte as the plain one.
         const QString plain = QStringLiteral("203.0.113.7");
         if (tables->spec(kind).ipv4Columns.contains(column) && text != plain) {
-            StoredProject written([&](LumaflwProjectCore &earlier) {
-                ModelTableSet *same = tableSet(earlier, set);
-                QVERIFY(same);
-                fillSet(same, kind, column, plain);
-            });
+            StoredProject written(filling(set, kind, column, plain));
             QCOMPARE(written.build(format).toHex(), image.toHex());
         }
     }
@@ -391,11 +347,7 @@ void TestProjectStoredFields::addressCellStoresWhatTheRowDialogStores()
     QFETCH(QString, column);
     QFETCH(QString, typed);
     QFETCH(QString, stored);
-    StoredProject project([&](LumaflwProjectCore &earlier) {
-        ModelTableSet *tables = tableSet(earlier, set);
-        QVERIFY(tables);
-        fillSet(tables, kind, column, QStringLiteral("10.0.0.1"));
-    });
+    StoredProject project(filling(set, kind, column, QStringLiteral("10.0.0.1")));
     ModelTableSet *tables = tableSet(project.core(), set);
     QVERIFY(tables);
     QStandardItem *item = tables->model(kind)->item(0, tables->spec(kind).modelColumns.indexOf(column));
