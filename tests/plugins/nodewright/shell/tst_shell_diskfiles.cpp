@@ -396,13 +396,22 @@ Nodewright *TestShellDiskFiles::downloadIntoTheProjectFolder(LumaflwProject *pro
         QTest::qFail("The project is not linked to the device.", __FILE__, __LINE__);
         return editor;
     }
+    // The folder chosen is the project's own, and the user says to replace its files;
+    // any other question is answered as before.
     UserPrompt::setScriptedPath(QFileInfo(project->projectFilePath()).absolutePath());
+    const std::function<int(QMessageBox &)> before = UserPrompt::boxHandler();
+    UserPrompt::setBoxHandler([before](QMessageBox &box) {
+        if (box.text().contains(QStringLiteral("Replace them?")))
+            return int(QMessageBox::Yes);
+        return before ? before(box) : int(QMessageBox::Ok);
+    });
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     ShellHost::commandAction("Corvanta.DownloadProject")->trigger();
     const bool ended = QTest::qWaitFor([&] {
         return !ShellHost::boxesWith(QStringLiteral("Project Download")).isEmpty()
                || ShellHost::anyWrittenContains(written, QStringLiteral("was not extracted"));
     }, 10000);
+    UserPrompt::setBoxHandler(before);
     UserPrompt::setScriptedPath(QString());
     project->communicator()->disconnectFromdevice();
     const bool replaced = ended && !ShellHost::boxesWith(QStringLiteral("Project Downloaded Succesfully")).isEmpty();
@@ -500,9 +509,6 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     UserPrompt::setBoxHandler([](QMessageBox &box) {
         const bool asked = box.text().contains(QStringLiteral("no longer on disk"))
                            || box.text().contains(QStringLiteral("since it was read"));
-        // The download's own question: the user chose to replace the project's files.
-        if (box.text().contains(QStringLiteral("Replace them?")))
-            return int(QMessageBox::Yes);
         return int(asked ? QMessageBox::Cancel : QMessageBox::Ok);
     });
     // The opening meets a diagram closed when its file changed.
