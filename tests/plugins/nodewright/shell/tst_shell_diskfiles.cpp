@@ -56,6 +56,8 @@ private slots:
     void noKeepsTheEditsUntilTheyAreSaved();
     void saveProjectAsSaysWhatTheCopyHolds_data();
     void saveProjectAsSaysWhatTheCopyHolds();
+    void aDownloadOverAnEditedDiagramAsksFirst_data();
+    void aDownloadOverAnEditedDiagramAsksFirst();
 
 private:
     // The plant project copied under name, listing extra.kvo, a diagram of one constant
@@ -885,6 +887,49 @@ void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds()
     QCOMPARE(contents(copied), theirs);
     QVERIFY(!editor->document()->isModified());
     QCOMPARE(shownLabel(editor), QStringLiteral("Nine"));
+}
+
+void TestShellDiskFiles::aDownloadOverAnEditedDiagramAsksFirst_data()
+{
+    // The answer to whether the editor reads its file again.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("reload") << int(QMessageBox::Yes);
+    QTest::newRow("keep the edit") << int(QMessageBox::No);
+}
+
+// extra.kvo is open with an unsaved edit when another program changes it, and the user
+// downloads the project into its own folder, replacing its files: the edit is not lost
+// unasked. Reloading shows, holds and builds what the download wrote; keeping the edit
+// leaves it in the editor, unsaved, and the file as the download wrote it.
+void TestShellDiskFiles::aDownloadOverAnEditedDiagramAsksFirst()
+{
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("download_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QVERIFY(linkTheDevice(project));
+    QVERIFY(moveTheBlock(editor));
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        return box.text().contains(QStringLiteral("Do you want to reload it?")) ? answer : int(QMessageBox::Ok);
+    });
+    QVERIFY(changeOnDisk(extra, constantDiagram("Nine", 9), true));
+    QCOMPARE(downloadIntoTheProjectFolder(project, extra, editor), editor);
+    QVERIFY(!QTest::currentTestFailed());
+
+    const QList<UserPrompt::Record> asked = ShellHost::boxesWith(QStringLiteral("Do you want to reload it?"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.contains(QDir::toNativeSeparators(extra)), qPrintable(asked.first().text));
+    QCOMPARE(contents(extra), downloaded());
+    if (answer == QMessageBox::No) {
+        QVERIFY(editor->document()->isModified());
+        QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+        return;
+    }
+    pathWriteIsTheFile(project, extra, editor, name);
 }
 
 QTEST_MAIN(TestShellDiskFiles)
