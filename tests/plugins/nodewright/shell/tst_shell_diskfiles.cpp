@@ -923,6 +923,8 @@ void TestShellDiskFiles::editsMeetTheFile(int answer)
         QVERIFY2(asked.boxes > 0, "nothing asked");
     else if (!asked.gone)
         QCOMPARE(asked.boxes, 0);
+    // Once, before anything was touched.
+    QVERIFY2(asked.boxes <= 1, qPrintable(QStringLiteral("asked %1 times").arg(asked.boxes)));
     if (asked.boxes > 0)
         QVERIFY2(asked.beforeAnything, "asked after the file, the image or the edit was touched");
     // Nothing asked: the edit stays the user's and the path goes on as with it.
