@@ -475,14 +475,14 @@ void ChildItem::on_buttonBox_accepted()
         return; // the dialog stays open and nothing is stored
     }
 
-    const QString nameBefore = loadData()->shownName();
+    const QString nameBefore = customBlockName();
     const bool descriptionChanged = description != lineDescription();
     storeCommonFields();
     if (descriptionChanged)
         setLineDescription(description);
     BlockParameterMap::store(parameters);
     // Line-label lists show each description with its block's name.
-    if (descriptionChanged || (nameBefore != loadData()->shownName() && !description.isEmpty()))
+    if (descriptionChanged || (nameBefore != customBlockName() && !description.isEmpty()))
         emit lineLabelEdited();
 
     m_dialog->accept();

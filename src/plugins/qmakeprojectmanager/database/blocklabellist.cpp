@@ -26,7 +26,7 @@ QVector<QPair<QString, quint16>> labelledBlocks(const ProjectDataTree *tree)
             continue;
         for (const BlockLoadData_t *block : data->blocks)
             if (!block->lineDescription.isEmpty())
-                blocks.append({block->lineDescription + LabelSeparator + block->shownName(),
+                blocks.append({block->lineDescription + LabelSeparator + block->customBlockName,
                                quint16(block->blockNo())});
     }
     std::stable_sort(blocks.begin(), blocks.end(),
