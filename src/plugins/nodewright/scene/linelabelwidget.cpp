@@ -26,11 +26,6 @@ QString noReference()
 {
     return LineLabelWidget::tr(NoReferenceText);
 }
-
-QString entryOf(const BlockLoadData_t *block)
-{
-    return block->lineDescription + QStringLiteral(" :: ") + block->shownName();
-}
 } // namespace
 
 LineLabelWidget::LineLabelWidget(LLabelLoadData_t *record, EditorScene *scene, QGraphicsItem *parent)
@@ -119,7 +114,7 @@ void LineLabelWidget::setLabelId(int id)
 QString LineLabelWidget::text() const
 {
     const BlockLoadData_t *block = heldBlock();
-    return block ? entryOf(block) : noReference();
+    return block ? block->labelEntry() : noReference();
 }
 
 void LineLabelWidget::showOnPort(ConnectionWidget *port, const BlockLoadData_t *block) const

@@ -11,10 +11,6 @@
 #include <algorithm>
 
 namespace {
-const QString LabelSeparator = QStringLiteral(" :: ");
-}
-
-namespace {
 // Every labelled block's entry with its number, sorted by entry.
 QVector<QPair<QString, quint16>> labelledBlocks(const ProjectDataTree *tree)
 {
@@ -26,8 +22,7 @@ QVector<QPair<QString, quint16>> labelledBlocks(const ProjectDataTree *tree)
             continue;
         for (const BlockLoadData_t *block : data->blocks)
             if (!block->lineDescription.isEmpty())
-                blocks.append({block->lineDescription + LabelSeparator + block->customBlockName,
-                               quint16(block->blockNo())});
+                blocks.append({block->labelEntry(), quint16(block->blockNo())});
     }
     std::stable_sort(blocks.begin(), blocks.end(),
                      [](const QPair<QString, quint16> &a, const QPair<QString, quint16> &b) { return a.first < b.first; });

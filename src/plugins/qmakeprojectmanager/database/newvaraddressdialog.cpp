@@ -156,7 +156,7 @@ quint16 NewVarAddressDialog::blockNumberOf(const QString &entry) const
 QString NewVarAddressDialog::entryOfBlock(int number) const
 {
     const BlockLoadData_t *block = m_tree ? m_tree->getBlock(BLOCK_NO, number, Qt::MatchExactly) : nullptr;
-    return block ? block->lineDescription + QLatin1String(" :: ") + block->customBlockName : QString();
+    return block ? block->labelEntry() : QString();
 }
 
 void NewVarAddressDialog::setPointCountFromBlock(const QString &entry)

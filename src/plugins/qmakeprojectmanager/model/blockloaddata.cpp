@@ -50,6 +50,11 @@ QString BlockLoadData_t::shownName() const
     return gate ? gate->shortName + QString::number(localBlockNo) : QString();
 }
 
+QString BlockLoadData_t::labelEntry() const
+{
+    return lineDescription + QStringLiteral(" :: ") + shownName();
+}
+
 QString BlockLoadData_t::storedItemName() const
 {
     return customBlockName.isEmpty() ? itemName : customBlockName;

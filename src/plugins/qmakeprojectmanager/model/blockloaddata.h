@@ -59,6 +59,8 @@ struct BlockLoadData_t
     // local number, as a new block is named. Derived, never stored: a block its file
     // left unnamed is saved unnamed.
     QString shownName() const;
+    // The block's entry in the line-label lists: "label :: name".
+    QString labelEntry() const;
     // The text of the file's "ItemName": the block's own name, else what the file held there.
     QString storedItemName() const;
 

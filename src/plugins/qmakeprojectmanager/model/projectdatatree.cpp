@@ -497,7 +497,7 @@ QStringList ProjectDataTree::getavailableLLlist() const
     for (const ProjectData *d : labelledModels()) {
         for (const BlockLoadData_t *b : qAsConst(d->blocks))
             if (!b->lineDescription.isEmpty())
-                result.append(b->lineDescription + QLatin1String(kLabelSeparator) + b->customBlockName);
+                result.append(b->labelEntry());
     }
     result.sort(Qt::CaseSensitive);
     return result;

@@ -225,9 +225,10 @@ void TestModelProject::lineLabelLists()
     BlockLoadData_t *a = tree.add(QStringLiteral("a.kvo"), AND, 2, QStringLiteral("#AND2"));
     a->customBlockName = QStringLiteral("AND2");
     tree.add(QStringLiteral("a.kvo"), AND, 3);
-    tree.add(QStringLiteral("a.kvo"), AND, 4, QStringLiteral(" #OR1 "));
+    // Unnamed: listed by the name it goes by, derived as a new block's.
+    tree.add(QStringLiteral("a.kvo"), AND, 4, QStringLiteral(" #OR1 "))->localBlockNo = 4;
     QCOMPARE(tree.t.getavailableLLlist(),
-             (QStringList {QStringLiteral(" #OR1  :: "), QStringLiteral("#AND2 :: AND2"), QStringLiteral("#OR1 :: OR1")}));
+             (QStringList {QStringLiteral(" #OR1  :: AND4"), QStringLiteral("#AND2 :: AND2"), QStringLiteral("#OR1 :: OR1")}));
     const QMap<QString, int> map = tree.t.getLLlistMap();
     QCOMPARE(map.size(), 2);
     QCOMPARE(map.value(QStringLiteral("#OR1")), 4);
