@@ -1,8 +1,7 @@
 #include "project/readingwatcher.h"
 
+#include "platform/pathwatcher.h"
 #include "platform/watchedpaths.h"
-
-#include <QFileSystemWatcher>
 
 namespace QmakeProjectManager {
 
@@ -27,16 +26,15 @@ void ReadingWatcher::watch(const QStringList &paths)
 void ReadingWatcher::rearm()
 {
     // Watched anew each time: a file renamed over or a folder made again is another
-    // file than the one the watch was put on. The old watcher goes whole: removing
-    // its paths one by one searches its path list for each.
+    // file than the one the watch was put on. The old watcher goes whole.
     delete m_watcher;
     m_watcher = nullptr;
     const QStringList wanted = pathsToWatch(m_paths);
     if (wanted.isEmpty())
         return;
-    m_watcher = new QFileSystemWatcher(this);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, &m_settle, QOverload<>::of(&QTimer::start));
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, &m_settle, QOverload<>::of(&QTimer::start));
+    m_watcher = new PathWatcher(this);
+    connect(m_watcher, &PathWatcher::fileChanged, &m_settle, QOverload<>::of(&QTimer::start));
+    connect(m_watcher, &PathWatcher::directoryChanged, &m_settle, QOverload<>::of(&QTimer::start));
     m_watcher->addPaths(wanted);
 }
 
