@@ -29,23 +29,12 @@ PathWatcher::Shard &PathWatcher::shardWithRoom()
     return *least;
 }
 
-int PathWatcher::indexOf(const QFileSystemWatcher *watcher) const
+PathWatcher::Shard &PathWatcher::shardOf(const QFileSystemWatcher *watcher)
 {
-    for (int i = 0; i < m_shards.size(); ++i)
-        if (m_shards.at(i).watcher == watcher)
-            return i;
-    return -1;
-}
-
-void PathWatcher::dropIfEmpty(int index)
-{
-    if (index < 0 || m_shards.at(index).paths > 0)
-        return;
-    // Its signal may be what led here: it goes once the event loop has it.
-    QFileSystemWatcher *watcher = m_shards.at(index).watcher;
-    disconnect(watcher, nullptr, this, nullptr);
-    watcher->deleteLater();
-    m_shards.remove(index);
+    for (Shard &shard : m_shards)
+        if (shard.watcher == watcher)
+            return shard;
+    Q_UNREACHABLE();
 }
 
 bool PathWatcher::addPath(const QString &path)
@@ -56,14 +45,11 @@ bool PathWatcher::addPath(const QString &path)
         return true;
     Shard &shard = shardWithRoom();
     // Qt refuses a path that is not there.
-    const bool added = shard.watcher->addPath(path);
-    if (added) {
-        ++shard.paths;
-        m_watcherOf.insert(path, shard.watcher);
-    } else {
-        dropIfEmpty(indexOf(shard.watcher));
-    }
-    return added;
+    if (!shard.watcher->addPath(path))
+        return false;
+    ++shard.paths;
+    m_watcherOf.insert(path, shard.watcher);
+    return true;
 }
 
 void PathWatcher::addPaths(const QStringList &paths)
@@ -78,9 +64,15 @@ void PathWatcher::removePath(const QString &path)
     if (!watcher)
         return;
     watcher->removePath(path);
-    const int index = indexOf(watcher);
-    --m_shards[index].paths;
-    dropIfEmpty(index);
+    --shardOf(watcher).paths;
+}
+
+void PathWatcher::clear()
+{
+    for (const Shard &shard : qAsConst(m_shards))
+        delete shard.watcher;
+    m_shards.clear();
+    m_watcherOf.clear();
 }
 
 void PathWatcher::rewatch(const QString &path)

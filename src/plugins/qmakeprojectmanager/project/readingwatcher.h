@@ -28,7 +28,7 @@ signals:
 private:
     void rearm();
 
-    PathWatcher *m_watcher = nullptr;
+    PathWatcher *m_watcher;
     QStringList m_paths;
     QTimer m_settle;
 };
