@@ -417,8 +417,8 @@ void TestHostEditors::removedFileKeepsTheEditor()
 }
 
 // The watches of many documents are spread over several watchers: a change of any file
-// is noticed, also once the documents of a whole watcher are gone, and a file two
-// documents hold still is after one of them goes.
+// is noticed, also once the documents of a whole watcher are gone and others take their
+// room, and a file two documents hold still is after one of them goes.
 void TestHostEditors::changesAreNoticedPastOneWatchersPaths()
 {
     QTemporaryDir dir;
@@ -458,6 +458,16 @@ void TestHostEditors::changesAreNoticedPastOneWatchersPaths()
     writeFile(documents.front()->filePath(), "first, changed again");
     QVERIFY(changedAndReloaded(documents[count - 2].get(), "next to last, changed"));
     QCOMPARE(documents.front()->reloads, 1);
+    // A document watched after that takes the room they left.
+    const QString later = dir.filePath(QStringLiteral("later/later.kvo"));
+    QVERIFY(QDir().mkpath(QFileInfo(later).absolutePath()));
+    writeFile(later, "one");
+    TestDocument laterDocument;
+    QVERIFY(laterDocument.openFile(later, &error));
+    Core::DocumentManager::addDocument(&laterDocument);
+    QTest::qWait(20);
+    QVERIFY(changedAndReloaded(&laterDocument, "later, changed"));
+    Core::DocumentManager::removeDocument(&laterDocument);
     Core::DocumentManager::removeDocument(&twin);
     for (const auto &document : documents)
         Core::DocumentManager::removeDocument(document.get());
