@@ -1,8 +1,17 @@
 #include "diskchange.h"
 #include "shellfixture.h"
+#include "standindevice.h"
 
+#include "comm/connectionsettings.h"
+#include "comm/intercommunicator.h"
+#include "comm/tcpcommunicator.h"
 #include "document/diagramfile.h"
+#include "model/projectdatatree.h"
+#include "project/archive/foldercompressor.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "project/core/projectdevicelink.h"
 #include "model/blockloaddata.h"
+#include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
@@ -21,6 +30,7 @@
 #include <QTextDocumentFragment>
 
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -47,6 +57,14 @@ private slots:
     void noKeepsTheEditsUntilTheyAreSaved();
     void saveProjectAsSaysWhatTheCopyHolds_data();
     void saveProjectAsSaysWhatTheCopyHolds();
+    void aDownloadOverAnEditedDiagramAsksFirst_data();
+    void aDownloadOverAnEditedDiagramAsksFirst();
+    void everyPathAsksBeforeEditsMeetTheFileKeepMine_data();
+    void everyPathAsksBeforeEditsMeetTheFileKeepMine();
+    void everyPathAsksBeforeEditsMeetTheFileTakeTheFiles_data();
+    void everyPathAsksBeforeEditsMeetTheFileTakeTheFiles();
+    void everyPathAsksBeforeEditsMeetTheFileCancel_data();
+    void everyPathAsksBeforeEditsMeetTheFileCancel();
 
 private:
     // The plant project copied under name, listing extra.kvo, a diagram of one constant
@@ -75,8 +93,72 @@ private:
     static bool moveTheBlock(Nodewright *editor);
     static void ctrlS(Nodewright *editor);
     static void closeProject(LumaflwProject *project);
+    // Done before the change for the paths that need it (the device linked, the editor
+    // closed), so that the path itself is taken at once; paths that need it do it too.
+    using Preparation = std::function<bool(TestShellDiskFiles *, LumaflwProject *, Nodewright *&editor)>;
+    static QMap<QString, Preparation> preparations();
+    // The project linked over loopback TCP to the stand-in device, which holds the
+    // project's files packed as a download brings them, with downloaded() for extra.kvo;
+    // Run and Download Project From Device enabled. Done once per row.
+    bool linkTheDevice(LumaflwProject *project);
+    static QByteArray downloaded();
+    // Download Project From Device into the project's own folder, replacing its files:
+    // written, or (where extra.kvo is a link) refused naming it, leaving the folder as it was.
+    Nodewright *downloadIntoTheProjectFolder(LumaflwProject *project, const QString &extra, Nodewright *editor);
+    // What the path wrote into extra.kvo (downloaded()) is on disk, in the editor, in the
+    // project's model and in the image Build makes.
+    void pathWriteIsTheFile(LumaflwProject *project, const QString &extra, Nodewright *editor, const QString &name);
+
+    // The rows of everyPathAsksBeforeEditsMeetTheFile*: every path that can meet an
+    // edited editor crossed with every change.
+    static void editedRows();
+    // extra.kvo edited and changed by another program, then the path taken; answer is
+    // the button pressed in the File Changed box.
+    void editsMeetTheFile(int answer);
+    // A copy of the project opened, extra.kvo (made a link first when linked) shown and
+    // given the edit of moveTheBlock; no editor when that failed.
+    struct Edited
+    {
+        QPointer<LumaflwProject> project;
+        QPointer<Nodewright> editor;
+        QString folder;
+        QString extra;
+        QString binary;
+        QByteArray read;
+    };
+    Edited openAndEdit(const QString &name, bool linked);
+    // What a path left of the edit: the image, the file, the editor.
+    struct Outcome
+    {
+        bool built = false;
+        bool fileHoldsTheEdit = false;
+        bool editKept = false;
+        bool open = false;
+        bool modified = false;
+        bool operator==(const Outcome &o) const;
+        QByteArray toText() const;
+    };
+    static Outcome outcomeOf(const Edited &edited);
+    // What the path does with the edit when no other program changed the file (once per
+    // path; the projects it opened are closed).
+    Outcome outcomeWithNoChange(const QString &path);
+    // Whether the editor (when it is still there) holds the unsaved edit of moveTheBlock,
+    // or a diagram file in folder holds it saved.
+    static bool theEditIsKept(Nodewright *editor, const QString &folder);
+    static bool holdsTheEdit(const QByteArray &diagram);
+    static bool readsAsADiagram(const QByteArray &diagram);
+    // imageOfAFreshOpening, once for each contents of extra.kvo.
+    QByteArray freshImageOf(const QString &name, const QByteArray &extra);
 
     std::unique_ptr<ShellHost> m_host;
+    QHash<QByteArray, QByteArray> m_freshImages;
+    QHash<QString, Outcome> m_noChange;
+    std::unique_ptr<StandInDevice> m_device;
+    // What the stand-in device received from the path (empty when the send was refused);
+    // unset for paths that send nothing.
+    std::optional<QByteArray> m_received;
+    // What the path itself wrote into extra.kvo; null for paths that write nothing there.
+    QByteArray m_pathWrote;
 };
 
 void TestShellDiskFiles::initTestCase()
@@ -100,6 +182,9 @@ void TestShellDiskFiles::cleanup()
     UserPrompt::setBoxHandler(nullptr);
     UserPrompt::stopRecording();
     ShellHost::closeEverything();
+    m_device.reset();
+    m_received.reset();
+    m_pathWrote.clear();
 }
 
 QByteArray TestShellDiskFiles::constantDiagram(const QByteArray &label, int value)
@@ -259,7 +344,158 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
         Core::EditorManager::closeEditor(editor, true);
         return static_cast<Nodewright *>(nullptr);
     });
+    all.insert(QStringLiteral("Send"), [](TestShellDiskFiles *test, LumaflwProject *project, const QString &extra,
+                                          Nodewright *editor) {
+        // The Run command, and the transfer it starts run to its end; a refusal names the diagram.
+        if (!test->linkTheDevice(project)) {
+            QTest::qFail("The project is not linked to the device.", __FILE__, __LINE__);
+            return editor;
+        }
+        InterCommunicator *communicator = project->communicator();
+        QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+        QSignalSpy running(communicator, &InterCommunicator::transferRunningChanged);
+        ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+        const bool ended = QTest::qWaitFor([&] {
+            return (!running.isEmpty() && !running.last().first().toBool())
+                   || !ShellHost::boxesWith(QStringLiteral("Error Code: 19")).isEmpty();
+        }, 10000);
+        test->m_received = test->m_device->received.value(2);
+        communicator->disconnectFromdevice();
+        if (!ended)
+            QTest::qFail("The send neither ended nor was refused.", __FILE__, __LINE__);
+        else if (test->m_received->isEmpty()
+                 && !ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()))
+            QTest::qFail("The send was refused without naming the diagram.", __FILE__, __LINE__);
+        return editor;
+    });
+    all.insert(QStringLiteral("download into the project folder"),
+               [](TestShellDiskFiles *test, LumaflwProject *project, const QString &extra, Nodewright *editor) {
+                   return test->downloadIntoTheProjectFolder(project, extra, editor);
+               });
+    all.insert(QStringLiteral("download into the project folder (closed)"),
+               [](TestShellDiskFiles *test, LumaflwProject *project, const QString &extra, Nodewright *) {
+                   test->downloadIntoTheProjectFolder(project, extra, nullptr);
+                   return static_cast<Nodewright *>(nullptr);
+               });
     return all;
+}
+
+QMap<QString, TestShellDiskFiles::Preparation> TestShellDiskFiles::preparations()
+{
+    QMap<QString, Preparation> all;
+    const Preparation link = [](TestShellDiskFiles *test, LumaflwProject *project, Nodewright *&) {
+        return test->linkTheDevice(project);
+    };
+    all.insert(QStringLiteral("Send"), link);
+    all.insert(QStringLiteral("download into the project folder"), link);
+    all.insert(QStringLiteral("download into the project folder (closed)"),
+               [](TestShellDiskFiles *test, LumaflwProject *project, Nodewright *&editor) {
+                   if (!test->linkTheDevice(project) || (editor && !Core::EditorManager::closeEditor(editor, false)))
+                       return false;
+                   editor = nullptr;
+                   return true;
+               });
+    return all;
+}
+
+QByteArray TestShellDiskFiles::downloaded()
+{
+    return constantDiagram("Eight", 8);
+}
+
+bool TestShellDiskFiles::linkTheDevice(LumaflwProject *project)
+{
+    InterCommunicator *communicator = project->communicator();
+    if (m_device && m_device->hasClient() && communicator->isConnected())
+        return true;
+    m_device = std::make_unique<StandInDevice>();
+    // The project's files as they were, but for extra.kvo, packed as the device keeps them.
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString packed = m_host->dir.filePath(QFileInfo(folder).fileName() + QStringLiteral("_device"));
+    QDir(packed).removeRecursively();
+    if (!QDir().mkpath(packed) || !QFile::copy(project->projectFilePath(), packed + QLatin1Char('/') + QFileInfo(project->projectFilePath()).fileName())
+        || !QFile::copy(folder + QStringLiteral("/main.kvo"), packed + QStringLiteral("/main.kvo")))
+        return false;
+    m_host->write(QFileInfo(packed).fileName() + QStringLiteral("/extra.kvo"), downloaded());
+    FolderCompressor compressor;
+    if (!compressor.packFolder(packed, packed + QStringLiteral(".zip"), true))
+        return false;
+    m_device->files[FileProjectArchive] = ProjectDeviceLink::archiveEnvelope(contents(packed + QStringLiteral(".zip")), 0);
+
+    communicator->setComInterface(ComTcp);
+    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    communicator->tcpcomm()->connection()->port = m_device->port();
+    communicator->tcpcomm()->setStopOnlineWaitMs(10);
+    communicator->tcpcomm()->setResetWaitMs(10);
+    project->core()->deviceLink()->setSecondLength(1);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice();
+    if (!QTest::qWaitFor([&] { return up.count() == 1 && m_device->hasClient(); }, 5000))
+        return false;
+    project->projectTree()->versionCompatible = true;
+    project->projectTree()->deviceCompatible = true;
+    project->core()->setProjectFilesSupported(true);
+    m_host->plugin->updateRunActions();
+    m_host->projectExplorer->setCurrentNode(project->rootProjectNode());
+    return ShellHost::commandAction("ProjectExplorer.Run")->isEnabled()
+           && ShellHost::commandAction("Corvanta.DownloadProject")->isEnabled();
+}
+
+Nodewright *TestShellDiskFiles::downloadIntoTheProjectFolder(LumaflwProject *project, const QString &extra,
+                                                              Nodewright *editor)
+{
+    if (!linkTheDevice(project)) {
+        QTest::qFail("The project is not linked to the device.", __FILE__, __LINE__);
+        return editor;
+    }
+    // The folder chosen is the project's own, and the user says to replace its files;
+    // any other question is answered as before.
+    UserPrompt::setScriptedPath(QFileInfo(project->projectFilePath()).absolutePath());
+    const std::function<int(QMessageBox &)> before = UserPrompt::boxHandler();
+    UserPrompt::setBoxHandler([before](QMessageBox &box) {
+        if (box.text().contains(QStringLiteral("Replace them?")))
+            return int(QMessageBox::Yes);
+        return before ? before(box) : int(QMessageBox::Ok);
+    });
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    ShellHost::commandAction("Corvanta.DownloadProject")->trigger();
+    const bool ended = QTest::qWaitFor([&] {
+        return !ShellHost::boxesWith(QStringLiteral("Project Download")).isEmpty()
+               || ShellHost::anyWrittenContains(written, QStringLiteral("was not extracted"));
+    }, 10000);
+    UserPrompt::setBoxHandler(before);
+    UserPrompt::setScriptedPath(QString());
+    project->communicator()->disconnectFromdevice();
+    const bool replaced = ended && !ShellHost::boxesWith(QStringLiteral("Project Downloaded Succesfully")).isEmpty();
+    if (!QFileInfo(extra).isSymLink()) {
+        if (!replaced)
+            QTest::qFail("The download did not replace the project's files.", __FILE__, __LINE__);
+        m_pathWrote = downloaded();
+    } else if (replaced || !ShellHost::anyWrittenContains(written, QStringLiteral("%1 is a link").arg(extra).toHtmlEscaped())) {
+        QTest::qFail("The download wrote through a link, or was refused without naming it.", __FILE__, __LINE__);
+    }
+    return editor;
+}
+
+void TestShellDiskFiles::pathWriteIsTheFile(LumaflwProject *project, const QString &extra, Nodewright *editor,
+                                            const QString &name)
+{
+    QCOMPARE(contents(extra), m_pathWrote);
+    if (editor && Core::EditorManager::documentModel()->documentForFilePath(extra)) {
+        QCOMPARE(shownLabel(editor), QStringLiteral("Eight"));
+        QVERIFY(editor->document()->unreadReason().isEmpty());
+        QVERIFY(!editor->document()->isModified());
+    }
+    const ProjectData *held = project->dataOfFilename(extra);
+    QVERIFY(held && held->blocks.size() == 1);
+    QCOMPARE(held->blocks.first()->lineDescription, QStringLiteral("Eight"));
+    // The project file came anew too: the build waits until it is read.
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    buildImage(project);
+    QTRY_VERIFY_WITH_TIMEOUT(ShellHost::anyWrittenContains(written, QStringLiteral("Output created")), 10000);
+    const QByteArray built = contents(project->projectBinaryPath());
+    QVERIFY(!built.isEmpty());
+    QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), m_pathWrote));
 }
 
 QMap<QString, std::function<bool(const QString &)>> TestShellDiskFiles::changes()
@@ -332,12 +568,19 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         QVERIFY(Core::EditorManager::closeEditor(editor, false));
         editor = nullptr;
     }
+    if (preparations().contains(path))
+        QVERIFY(preparations().value(path)(this, project, editor));
     QVERIFY(changes().value(change)(extra));
     const bool gone = change == QLatin1String("deleted");
     const bool unreadable = change == QLatin1String("unreadable");
     const QByteArray left = gone ? QByteArray() : contents(extra);
     editor = paths().value(path)(this, project, extra, editor);
     QVERIFY(!QTest::currentTestFailed());
+    // The download writes extra.kvo itself, as the user chose.
+    if (!m_pathWrote.isNull()) {
+        pathWriteIsTheFile(project, extra, editor, name);
+        return;
+    }
     const bool open = editor && Core::EditorManager::documentModel()->documentForFilePath(extra);
     // What the user chose for the file: Ctrl+S writes the editor's diagram back where it is gone.
     const bool writtenBack = gone && path == QLatin1String("Ctrl+S");
@@ -364,6 +607,9 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
         QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk));
     }
+    // What the device received is what Build makes: nothing where Build refuses.
+    if (m_received)
+        QCOMPARE(*m_received, built);
 }
 
 void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow_data()
@@ -691,6 +937,312 @@ void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds()
     QCOMPARE(contents(copied), theirs);
     QVERIFY(!editor->document()->isModified());
     QCOMPARE(shownLabel(editor), QStringLiteral("Nine"));
+}
+
+void TestShellDiskFiles::aDownloadOverAnEditedDiagramAsksFirst_data()
+{
+    // The answer to whether the editor reads its file again.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("reload") << int(QMessageBox::Yes);
+    QTest::newRow("keep the edit") << int(QMessageBox::No);
+}
+
+// extra.kvo is open with an unsaved edit when another program changes it, and the user
+// downloads the project into its own folder, replacing its files: the edit is not lost
+// unasked. Reloading shows, holds and builds what the download wrote; keeping the edit
+// leaves it in the editor, unsaved, and the file as the download wrote it.
+void TestShellDiskFiles::aDownloadOverAnEditedDiagramAsksFirst()
+{
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("download_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QVERIFY(linkTheDevice(project));
+    QVERIFY(moveTheBlock(editor));
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        return box.text().contains(QStringLiteral("Do you want to reload it?")) ? answer : int(QMessageBox::Ok);
+    });
+    QVERIFY(changeOnDisk(extra, constantDiagram("Nine", 9), true));
+    QCOMPARE(downloadIntoTheProjectFolder(project, extra, editor), editor);
+    QVERIFY(!QTest::currentTestFailed());
+
+    const QList<UserPrompt::Record> asked = ShellHost::boxesWith(QStringLiteral("Do you want to reload it?"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.contains(QDir::toNativeSeparators(extra)), qPrintable(asked.first().text));
+    QCOMPARE(contents(extra), downloaded());
+    if (answer == QMessageBox::No) {
+        QVERIFY(editor->document()->isModified());
+        QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+        return;
+    }
+    pathWriteIsTheFile(project, extra, editor, name);
+}
+
+void TestShellDiskFiles::editedRows()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("change");
+    for (const QString &path : paths().keys()) {
+        // The opening meets a diagram whose editor is closed: there is no edit to hold.
+        if (path == QLatin1String("open from the tree"))
+            continue;
+        // The download writes extra.kvo itself: its edited case is aDownloadOverAnEditedDiagramAsksFirst.
+        if (path.startsWith(QLatin1String("download into the project folder")))
+            continue;
+        for (const QString &change : changes().keys())
+            QTest::newRow(qPrintable(path + QStringLiteral(", ") + change)) << path << change;
+    }
+}
+
+bool TestShellDiskFiles::theEditIsKept(Nodewright *editor, const QString &folder)
+{
+    if (editor && editor->document()->isModified() && shownLabel(editor) == QLatin1String("Seven"))
+        return true;
+    if (folder.isEmpty())
+        return false;
+    for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.kvo")}, QDir::Files))
+        if (holdsTheEdit(contents(file.filePath())))
+            return true;
+    return false;
+}
+
+bool TestShellDiskFiles::holdsTheEdit(const QByteArray &diagram)
+{
+    return diagram.contains("<ItemPosY>610</ItemPosY>") && diagram.contains("<LineDescription>Seven</LineDescription>");
+}
+
+bool TestShellDiskFiles::readsAsADiagram(const QByteArray &diagram)
+{
+    ProjectData *read = KvoFileProcessor::loadFileData(diagram);
+    if (!read)
+        return false;
+    read->erase();
+    delete read;
+    return true;
+}
+
+QByteArray TestShellDiskFiles::freshImageOf(const QString &name, const QByteArray &extra)
+{
+    const auto known = m_freshImages.constFind(extra);
+    if (known != m_freshImages.constEnd())
+        return *known;
+    const QByteArray image = imageOfAFreshOpening(name, extra);
+    m_freshImages.insert(extra, image);
+    return image;
+}
+
+TestShellDiskFiles::Edited TestShellDiskFiles::openAndEdit(const QString &name, bool linked)
+{
+    Edited edited;
+    const QString projectFile = copyWithExtra(name);
+    const QString folder = QFileInfo(projectFile).absolutePath();
+    // extra.kvo a link to the diagram, for a change that points it elsewhere.
+    if (linked && (!QFile::rename(folder + QStringLiteral("/extra.kvo"), folder + QStringLiteral("/seven.kvo"))
+                   || !QFile::link(QStringLiteral("seven.kvo"), folder + QStringLiteral("/extra.kvo"))))
+        return edited;
+    edited.project = ShellHost::openProjectFile(projectFile);
+    if (!edited.project)
+        return edited;
+    edited.folder = QFileInfo(edited.project->projectFilePath()).absolutePath();
+    edited.extra = edited.folder + QStringLiteral("/extra.kvo");
+    edited.binary = edited.project->projectBinaryPath();
+    edited.editor = m_host->showDiagram(edited.extra);
+    edited.read = contents(edited.extra);
+    QFile::remove(edited.binary);
+    ProjectExplorer::SessionManager::setStartupProject(edited.project);
+    m_host->plugin->changeStartupProject(edited.project);
+    if (!edited.editor || !moveTheBlock(edited.editor))
+        edited.editor = nullptr;
+    return edited;
+}
+
+TestShellDiskFiles::Outcome TestShellDiskFiles::outcomeOf(const Edited &edited)
+{
+    Outcome outcome;
+    outcome.built = !contents(edited.binary).isEmpty();
+    outcome.fileHoldsTheEdit = holdsTheEdit(contents(edited.extra));
+    outcome.editKept = theEditIsKept(edited.editor, edited.folder);
+    outcome.open = edited.editor && edited.editor->document()->filePath() == edited.extra;
+    outcome.modified = edited.editor && edited.editor->document()->isModified();
+    return outcome;
+}
+
+bool TestShellDiskFiles::Outcome::operator==(const Outcome &o) const
+{
+    return built == o.built && fileHoldsTheEdit == o.fileHoldsTheEdit && editKept == o.editKept && open == o.open
+           && modified == o.modified;
+}
+
+QByteArray TestShellDiskFiles::Outcome::toText() const
+{
+    return QByteArray("built ") + (built ? "yes" : "no") + ", file holds the edit " + (fileHoldsTheEdit ? "yes" : "no")
+           + ", edit kept " + (editKept ? "yes" : "no") + ", open " + (open ? "yes" : "no") + ", modified "
+           + (modified ? "yes" : "no");
+}
+
+TestShellDiskFiles::Outcome TestShellDiskFiles::outcomeWithNoChange(const QString &path)
+{
+    const auto known = m_noChange.constFind(path);
+    if (known != m_noChange.constEnd())
+        return *known;
+    Outcome outcome;
+    const Edited edited = openAndEdit(QStringLiteral("alone_") + QString(path).replace(QRegularExpression("[^a-zA-Z]+"), "_"),
+                                      false);
+    if (!edited.editor)
+        return outcome;
+    UserPrompt::setBoxHandler([](QMessageBox &box) {
+        return int(box.text().contains(QStringLiteral("unsaved changes")) ? QMessageBox::Save : QMessageBox::Ok);
+    });
+    paths().value(path)(this, edited.project, edited.extra, edited.editor);
+    outcome = outcomeOf(edited);
+    UserPrompt::setBoxHandler(nullptr);
+    ShellHost::closeEverything();
+    m_noChange.insert(path, outcome);
+    return outcome;
+}
+
+// extra.kvo is open with an unsaved edit when another program changes it, and the user
+// takes a path at once. A change of what the file holds is asked about before anything
+// is built, saved or dropped, and then the screen, the file and the image are the
+// answer's: Keep Mine goes on as the path goes with the edit alone (saved and built where
+// the path saves and builds), Take the File's shows the file and drops the edit, Cancel
+// writes nothing. A change that leaves the bytes as they were asks nothing and the path
+// goes on with the edit. Build never builds what the files do not hold: what it builds
+// equals a fresh opening of them.
+void TestShellDiskFiles::editsMeetTheFile(int answer)
+{
+    QFETCH(QString, path);
+    QFETCH(QString, change);
+    const Outcome alone = outcomeWithNoChange(path);
+    const QString name = QStringLiteral("edited_%1_").arg(answer)
+                         + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    const Edited edited = openAndEdit(name, change == QLatin1String("link retargeted"));
+    QVERIFY(edited.editor);
+    const QString &extra = edited.extra;
+    const QPointer<Nodewright> &editor = edited.editor;
+
+    // The question about the file, and what stood when it was first asked.
+    struct Asked
+    {
+        int boxes = 0;
+        bool beforeAnything = false;
+        QByteArray left;
+        bool gone = false;
+    } asked;
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([&](QMessageBox &box) {
+        const QString text = box.text();
+        const bool readBack = text.contains(QStringLiteral("Do you want to reload it?"));
+        const bool written = text.contains(QStringLiteral("since it was read"));
+        const bool goneBox = text.contains(QStringLiteral("no longer on disk"));
+        if (!readBack && !written && !goneBox)
+            return int(text.contains(QStringLiteral("unsaved changes")) ? QMessageBox::Save : QMessageBox::Ok);
+        if (asked.boxes++ == 0)
+            asked.beforeAnything = (asked.gone ? !QFile::exists(extra) : contents(extra) == asked.left)
+                                   && !QFile::exists(edited.binary) && theEditIsKept(editor, QString())
+                                   && editor->document()->filePath() == extra;
+        // The reload question keeps the edits unless they are given up; the gone file
+        // is written back only when they are kept.
+        if (readBack)
+            return int(answer == QMessageBox::Discard ? QMessageBox::Yes : QMessageBox::No);
+        if (goneBox)
+            return int(answer == QMessageBox::Save ? QMessageBox::Save : QMessageBox::Cancel);
+        return answer;
+    });
+    QVERIFY(changes().value(change)(extra));
+    asked.gone = !QFile::exists(extra);
+    asked.left = asked.gone ? QByteArray() : contents(extra);
+    // What the file holds now is not what the editor read: the path must ask.
+    const bool differs = !asked.gone && asked.left != edited.read;
+    paths().value(path)(this, edited.project, extra, editor);
+    QVERIFY(!QTest::currentTestFailed());
+    const bool open = editor && editor->document()->filePath() == extra;
+
+    if (differs)
+        QVERIFY2(asked.boxes > 0, "nothing asked");
+    else if (!asked.gone)
+        QCOMPARE(asked.boxes, 0);
+    // Once, before anything was touched.
+    QVERIFY2(asked.boxes <= 1, qPrintable(QStringLiteral("asked %1 times").arg(asked.boxes)));
+    if (asked.boxes > 0)
+        QVERIFY2(asked.beforeAnything, "asked after the file, the image or the edit was touched");
+    // Nothing asked: the edit stays the user's and the path goes on as with it.
+    const int chosen = asked.boxes > 0 ? answer : int(QMessageBox::Save);
+    const QByteArray now = QFile::exists(extra) ? contents(extra) : QByteArray();
+    if (chosen == QMessageBox::Save) {
+        const Outcome outcome = outcomeOf(edited);
+        QVERIFY2(outcome == alone, outcome.toText() + " where the edit alone gives " + alone.toText());
+        if (now != asked.left)
+            QVERIFY2(holdsTheEdit(now), now.constData());
+    } else if (chosen == QMessageBox::Discard && !asked.gone && readsAsADiagram(asked.left)) {
+        QCOMPARE(now, asked.left);
+        QVERIFY(!theEditIsKept(editor, edited.folder));
+        if (open) {
+            QVERIFY(!editor->document()->isModified());
+            QVERIFY(editor->document()->unreadReason().isEmpty());
+            QCOMPARE(shownLabel(editor), QString::fromLatin1(asked.left.contains("Nine") ? "Nine" : "Seven"));
+        }
+    } else {
+        // Cancelled, or nothing to take: nothing written, the edit kept.
+        QCOMPARE(QFile::exists(extra), !asked.gone);
+        QCOMPARE(now, asked.left);
+        QVERIFY(theEditIsKept(editor, edited.folder));
+    }
+
+    // What the path built, and what Build builds now when every question is cancelled:
+    // a fresh opening's image, or nothing.
+    const QByteArray builtByThePath = contents(edited.binary);
+    if (!builtByThePath.isEmpty())
+        QCOMPARE(builtByThePath, freshImageOf(name + QStringLiteral("_path"), now.isEmpty() ? QByteArray() : now));
+    UserPrompt::setBoxHandler([](QMessageBox &box) {
+        return int(box.text().contains(QStringLiteral("unsaved changes")) ? QMessageBox::Save : QMessageBox::Cancel);
+    });
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    const QByteArray built = buildImage(edited.project);
+    const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
+    if (built.isEmpty()) {
+        QVERIFY(open);
+        QVERIFY(!editor->document()->unreadReason().isEmpty() || editor->document()->isModified()
+                || !QFile::exists(extra));
+        QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
+    } else {
+        QVERIFY(!open || (editor->document()->unreadReason().isEmpty() && !editor->document()->isModified()));
+        QCOMPARE(built, freshImageOf(name + QStringLiteral("_fresh"), onDisk));
+    }
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileKeepMine_data()
+{
+    editedRows();
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileKeepMine()
+{
+    editsMeetTheFile(QMessageBox::Save);
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileTakeTheFiles_data()
+{
+    editedRows();
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileTakeTheFiles()
+{
+    editsMeetTheFile(QMessageBox::Discard);
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileCancel_data()
+{
+    editedRows();
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileCancel()
+{
+    editsMeetTheFile(QMessageBox::Cancel);
 }
 
 QTEST_MAIN(TestShellDiskFiles)
