@@ -12,6 +12,7 @@
 #include <coreplugin/modemanager.h>
 #include <coreplugin/outputpane.h>
 #include <extensionsystem/pluginmanager.h>
+#include <platform/pathwatcher.h>
 #include <userprompt/userprompt.h>
 
 #include <QAction>
@@ -23,12 +24,23 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+#include <memory>
+#include <vector>
+
 namespace {
 void writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(bytes);
+}
+// The file rewritten from outside, and read again by its document.
+bool changedAndReloaded(TestDocument *document, const QByteArray &bytes)
+{
+    const int before = document->reloads;
+    writeFile(document->filePath(), bytes);
+    return QTest::qWaitFor([&] { return document->reloads > before; })
+           && document->text() == QString::fromLatin1(bytes);
 }
 QByteArray readFile(const QString &path)
 {
@@ -60,6 +72,7 @@ private slots:
     void outsideChangesReload();
     void expectedChangesDoNotReload();
     void removedFileKeepsTheEditor();
+    void changesAreNoticedPastOneWatchersPaths();
     void lastVisitedDirectoryOfAFile_data();
     void lastVisitedDirectoryOfAFile();
 
@@ -401,6 +414,63 @@ void TestHostEditors::removedFileKeepsTheEditor()
     QCOMPARE(editor->testDocument()->reloads, 0);
     QCOMPARE(editor->testDocument()->text(), QStringLiteral("keep me"));
     QCOMPARE(Core::EditorManager::documentModel()->documentCount(), 1);
+}
+
+// The watches of many documents are spread over several watchers: a change of any file
+// is noticed, also once the documents of a whole watcher are gone and others take their
+// room, and a file two documents hold still is after one of them goes.
+void TestHostEditors::changesAreNoticedPastOneWatchersPaths()
+{
+    QTemporaryDir dir;
+    QVERIFY(dir.isValid());
+    // Each document in a folder of its own watches two paths: three watchers' worth.
+    const int count = PathWatcher::PathsPerWatcher + 10;
+    std::vector<std::unique_ptr<TestDocument>> documents;
+    for (int i = 0; i < count; ++i) {
+        const QString path = dir.filePath(QStringLiteral("d%1/many.kvo").arg(i));
+        QVERIFY(QDir().mkpath(QFileInfo(path).absolutePath()));
+        writeFile(path, "one");
+        documents.push_back(std::make_unique<TestDocument>());
+        QString error;
+        QVERIFY2(documents.back()->openFile(path, &error), qPrintable(error));
+        Core::DocumentManager::addDocument(documents.back().get());
+    }
+    TestDocument twin;
+    QString error;
+    QVERIFY(twin.openFile(documents.back()->filePath(), &error));
+    Core::DocumentManager::addDocument(&twin);
+    QTest::qWait(20);
+
+    QVERIFY(changedAndReloaded(documents.front().get(), "first, changed"));
+    QVERIFY(changedAndReloaded(documents.back().get(), "last, changed"));
+    QCOMPARE(twin.reloads, 1);
+
+    // The documents first watched go, and with them all paths of their watcher.
+    for (int i = 0; i < PathWatcher::PathsPerWatcher / 2 + 5; ++i)
+        QVERIFY(Core::DocumentManager::removeDocument(documents[i].get()));
+    QVERIFY(Core::DocumentManager::removeDocument(documents.back().get()));
+    QTest::qWait(20);
+    writeFile(documents.back()->filePath(), "last, changed again");
+    QTRY_COMPARE(twin.reloads, 2);
+    QCOMPARE(twin.text(), QStringLiteral("last, changed again"));
+    QVERIFY(changedAndReloaded(documents[count / 2].get(), "middle, changed"));
+    // One gone is watched no more.
+    writeFile(documents.front()->filePath(), "first, changed again");
+    QVERIFY(changedAndReloaded(documents[count - 2].get(), "next to last, changed"));
+    QCOMPARE(documents.front()->reloads, 1);
+    // A document watched after that takes the room they left.
+    const QString later = dir.filePath(QStringLiteral("later/later.kvo"));
+    QVERIFY(QDir().mkpath(QFileInfo(later).absolutePath()));
+    writeFile(later, "one");
+    TestDocument laterDocument;
+    QVERIFY(laterDocument.openFile(later, &error));
+    Core::DocumentManager::addDocument(&laterDocument);
+    QTest::qWait(20);
+    QVERIFY(changedAndReloaded(&laterDocument, "later, changed"));
+    Core::DocumentManager::removeDocument(&laterDocument);
+    Core::DocumentManager::removeDocument(&twin);
+    for (const auto &document : documents)
+        Core::DocumentManager::removeDocument(document.get());
 }
 
 void TestHostEditors::lastVisitedDirectoryOfAFile_data()

@@ -4,6 +4,7 @@
 #include "coreplugin/editormanager.h"
 #include "coreplugin/icore.h"
 #include "coreplugin/messagemanager.h"
+#include "platform/pathwatcher.h"
 #include "platform/watchedpaths.h"
 #include "userprompt/userprompt.h"
 
@@ -11,7 +12,6 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QFileSystemWatcher>
 #include <QMainWindow>
 #include <QMessageBox>
 #include <QPushButton>
@@ -20,13 +20,13 @@
 namespace Core {
 
 DocumentManager::DocumentManager()
-    : m_watcher(new QFileSystemWatcher(this)), m_checkTimer(new QTimer(this))
+    : m_watcher(new PathWatcher(this)), m_checkTimer(new QTimer(this))
 {
     // Writers often touch a file several times in a row: look once they are done.
     m_checkTimer->setSingleShot(true);
     m_checkTimer->setInterval(200);
-    connect(m_watcher, &QFileSystemWatcher::fileChanged, m_checkTimer, QOverload<>::of(&QTimer::start));
-    connect(m_watcher, &QFileSystemWatcher::directoryChanged, m_checkTimer, QOverload<>::of(&QTimer::start));
+    connect(m_watcher, &PathWatcher::fileChanged, m_checkTimer, QOverload<>::of(&QTimer::start));
+    connect(m_watcher, &PathWatcher::directoryChanged, m_checkTimer, QOverload<>::of(&QTimer::start));
     connect(m_checkTimer, &QTimer::timeout, this, [] { checkForChanges(); });
 }
 
@@ -223,8 +223,7 @@ void DocumentManager::rearm(Held &held)
         if (!held.watched.contains(path)) {
             addWatch(path);
         } else if (anew) {
-            m_watcher->removePath(path);
-            m_watcher->addPath(path);
+            m_watcher->rewatch(path);
         }
     }
     for (const QString &path : qAsConst(held.watched))

@@ -11,7 +11,7 @@
 #include <QSet>
 #include <QStringList>
 
-class QFileSystemWatcher;
+class PathWatcher;
 class QMessageBox;
 class QTimer;
 
@@ -150,7 +150,7 @@ private:
     // The states of documents whose file was just written by us.
     void takeWrittenState(const QString &path);
 
-    QFileSystemWatcher *m_watcher;
+    PathWatcher *m_watcher;
     QTimer *m_checkTimer;
     QSet<IDocument *> m_documents;
     QHash<IDocument *, Held> m_held;

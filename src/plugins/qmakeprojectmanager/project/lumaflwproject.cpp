@@ -62,24 +62,32 @@ public:
     }
     void visitProjectNode(ProjectNode *node) override
     {
-        if (!m_proFiles->contains(node->path()))
-            m_proFiles->append(node->path());
+        addOnce(*m_proFiles, node->path());
         visitFolderNode(node);
     }
     void visitFolderNode(FolderNode *folder) override
     {
         for (FileNode *file : folder->fileNodes()) {
             const int type = qBound(0, int(file->fileType()), 8);
-            QStringList &list = file->isGenerated() ? (*m_generated)[type] : (*m_files)[type];
-            if (!list.contains(file->path()))
-                list.append(file->path());
+            addOnce(file->isGenerated() ? (*m_generated)[type] : (*m_files)[type], file->path());
         }
     }
 
 private:
+    void addOnce(QStringList &list, const QString &path)
+    {
+        QSet<QString> &seen = m_seen[&list];
+        if (!seen.contains(path)) {
+            seen.insert(path);
+            list.append(path);
+        }
+    }
+
     QVector<QStringList> *m_files;
     QVector<QStringList> *m_generated;
     QStringList *m_proFiles;
+    // What each list holds.
+    QHash<const QStringList *, QSet<QString>> m_seen;
 };
 
 } // namespace
@@ -277,9 +285,12 @@ QStringList LumaflwProject::files(FilesMode fileMode) const
             result += m_fileLists.generatedFiles.at(type);
     }
     QStringList unique;
+    QSet<QString> seen;
     for (const QString &file : qAsConst(result))
-        if (!unique.contains(file))
+        if (!seen.contains(file)) {
+            seen.insert(file);
             unique.append(file);
+        }
     return unique;
 }
 

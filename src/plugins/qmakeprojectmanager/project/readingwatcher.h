@@ -4,7 +4,7 @@
 #include <QStringList>
 #include <QTimer>
 
-class QFileSystemWatcher;
+class PathWatcher;
 
 namespace QmakeProjectManager {
 
@@ -28,7 +28,7 @@ signals:
 private:
     void rearm();
 
-    QFileSystemWatcher *m_watcher = nullptr;
+    PathWatcher *m_watcher;
     QStringList m_paths;
     QTimer m_settle;
 };

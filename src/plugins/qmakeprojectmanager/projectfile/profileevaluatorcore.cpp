@@ -1695,13 +1695,23 @@ StepResult ProFileEvaluatorCore::loadFile(const QString &fileName, QMakeHandler:
     const StepResult r = runFile(pro, type, flags);
     current = locationStack.takeLast();
     pro->deref();
-    if (r == StepTrue && !(flags & LoadUnrecorded)) {
-        ProValueList &included = scopes.front()[EvaluatorStatics::instance().nameIncludedFiles];
-        const ProValue value(fileName);
-        if (!included.contains(value))
-            included.append(value);
-    }
+    if (r == StepTrue && !(flags & LoadUnrecorded))
+        noteIncluded(ProValue(fileName));
     return r;
+}
+
+void ProFileEvaluatorCore::noteIncluded(const ProValue &fileName)
+{
+    ProValueList &included = scopes.front()[EvaluatorStatics::instance().nameIncludedFiles];
+    if (included.constData() != includedListed.constData() || included.size() != includedListed.size())
+        includedSet = QSet<ProValue>(included.cbegin(), included.cend());
+    if (!includedSet.contains(fileName)) {
+        // Let go first, so that the list grows in place instead of being copied.
+        includedListed = ProValueList();
+        included.append(fileName);
+        includedSet.insert(fileName);
+    }
+    includedListed = included;
 }
 
 StepResult ProFileEvaluatorCore::loadFileGuarded(const QString &fileName, QMakeHandler::EvalFileType type, int flags)
@@ -1748,12 +1758,8 @@ bool ProFileEvaluatorCore::loadFileIntoMap(const QString &fileName, ProVariableM
     if (r != StepTrue)
         return false;
     *target = visitor.scopes.back();
-    const ProValue key = EvaluatorStatics::instance().nameIncludedFiles;
-    ProValueList &ours = scopes.front()[key];
-    for (const ProValue &file : target->value(key)) {
-        if (!ours.contains(file))
-            ours.append(file);
-    }
+    for (const ProValue &file : target->value(EvaluatorStatics::instance().nameIncludedFiles))
+        noteIncluded(file);
     return true;
 }
 

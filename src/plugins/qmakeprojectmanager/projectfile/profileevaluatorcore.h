@@ -233,6 +233,8 @@ public:
     StepResult loadFile(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
     StepResult loadFileGuarded(const QString &fileName, QMakeHandler::EvalFileType type, int flags);
     bool loadFileIntoMap(const QString &fileName, ProVariableMap *target, int flags);
+    // Appends the file to QMAKE_INTERNAL_INCLUDED_FILES unless it is listed there.
+    void noteIncluded(const ProValue &fileName);
     // optional: a missing feature is said (unless silent) but the reading goes on.
     StepResult loadFeature(const QString &name, bool silent, bool optional = false);
     void buildFeaturePaths();
@@ -275,6 +277,11 @@ public:
     QHash<ProValue, ProFunctionBody> replaceFunctions;
     ProValueList returnValue;
     ProScopeStack scopes;
+    // The values of QMAKE_INTERNAL_INCLUDED_FILES as a set, for the list they were taken
+    // from: while includedListed shares that list's storage, the list is unchanged (a
+    // change to a shared list copies it first); a list changed otherwise is taken again.
+    ProValueList includedListed;
+    QSet<ProValue> includedSet;
     int nestingDepth = 0;
     int evaluationSteps = 0;
     qint64 comparisonWork = 0;
