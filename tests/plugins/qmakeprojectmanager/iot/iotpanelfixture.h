@@ -2,7 +2,8 @@
 
 // A project core with three labelled blocks for the IoT panels and dialogs; boxes
 // and dialogs are recorded, and a dialog handler can fill in the dialogs the
-// panels run.
+// panels run. The blocks are unnamed, so the pickers list them by the name they go
+// by: "PUMP :: EDG-1" (an edge block without a local number).
 
 #include "workbookfixture.h"
 

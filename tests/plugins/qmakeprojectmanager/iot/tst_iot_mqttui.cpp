@@ -158,7 +158,7 @@ void TestIotMqttUi::addAndContinuePacksQosAndRetain()
     IotPanelFixture::child<QCheckBox>(&dialog, "checkBox_retain")->setChecked(true);
     IotPanelFixture::child<QComboBox>(&dialog, "comboBox_payload")->setCurrentIndex(6);
     IotPanelFixture::child<ItemComboBox>(&dialog, "widget_pubTopicPeriodicSendEnableBlock")
-        ->setCurrentText(QStringLiteral("VALVE :: "));
+        ->setCurrentText(QStringLiteral("VALVE :: EDG-1"));
     QSignalSpy rows(&dialog, &NewMqttPubsTopicDialog::addRow);
     IotPanelFixture::click(&dialog, "pushButton_addAndCont");
     QCOMPARE(rows.size(), 1);
@@ -189,7 +189,7 @@ void TestIotMqttUi::publishedBlockDialog()
     mode->setCurrentText(QStringLiteral("On Level Change"));
     change->setValue(2.5);
     IotPanelFixture::child<QCheckBox>(&dialog, "checkBox_onTrigger")->setChecked(true);
-    IotPanelFixture::child<ItemComboBox>(&dialog, "widget_publishBlock")->setCurrentText(QStringLiteral("FLOW :: "));
+    IotPanelFixture::child<ItemComboBox>(&dialog, "widget_publishBlock")->setCurrentText(QStringLiteral("FLOW :: EDG-1"));
     IotPanelFixture::click(&dialog, "pushButton_ok");
     QCOMPARE(dialog.result(), int(QDialog::Accepted));
     const pMQTT_PubMessageObjectRow_t row = dialog.getRow();
@@ -220,7 +220,7 @@ void TestIotMqttUi::editModeShowsUpdateOnly()
         auto *topic = new NewMqttPubsTopicDialog(tree);
         topic->setRow(QStringLiteral("t"), 3001, 0xFFFF, 2, 1, 3, 1);
         QCOMPARE(IotPanelFixture::child<ItemComboBox>(topic, "widget_pubTopicOnChangeSendEnableBlock")->currentText(),
-                 QStringLiteral("PUMP :: "));
+                 QStringLiteral("PUMP :: EDG-1"));
         dialog.reset(topic);
         break;
     }
@@ -279,7 +279,7 @@ void TestIotMqttUi::editKeepsTheRowAndItsTopic()
     panel.addPubBlock(1, 3001);
     IotPanelFixture::choose(panel.view("treeView_pubsTopics"), 0);
     IotPanelFixture::onDialog([](QDialog &dialog) {
-        IotPanelFixture::child<ItemComboBox>(&dialog, "widget_publishBlock")->setCurrentText(QStringLiteral("FLOW :: "));
+        IotPanelFixture::child<ItemComboBox>(&dialog, "widget_publishBlock")->setCurrentText(QStringLiteral("FLOW :: EDG-1"));
         IotPanelFixture::child<QComboBox>(&dialog, "comboBox_onChange")->setCurrentIndex(3);
         IotPanelFixture::click(&dialog, "pushButton_ok");
         return dialog.result();
@@ -336,7 +336,7 @@ void TestIotMqttUi::blocksSharingALabelStayApart_data()
     QTest::addColumn<int>("stored");
     QTest::newRow("unchanged second") << 3005 << QString() << 3005;
     QTest::newRow("second chosen") << 3003 << "PUMP :: second" << 3005;
-    QTest::newRow("first chosen") << 3005 << "PUMP :: " << 3001;
+    QTest::newRow("first chosen") << 3005 << "PUMP :: EDG-1" << 3001;
 }
 
 void TestIotMqttUi::blocksSharingALabelStayApart()
@@ -360,7 +360,7 @@ void TestIotMqttUi::blocksSharingALabelStayApart()
     });
     QTreeView *blocks = panel.view("treeView_pubsMessages");
     emit blocks->doubleClicked(blocks->model()->index(0, 2));
-    QCOMPARE(shown, bound == 3005 ? QStringLiteral("PUMP :: second") : QStringLiteral("FLOW :: "));
+    QCOMPARE(shown, bound == 3005 ? QStringLiteral("PUMP :: second") : QStringLiteral("FLOW :: EDG-1"));
     QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT blockNumber FROM mqtt_pubmessages")).toInt(), stored);
 }
 

@@ -133,7 +133,7 @@ void TestIotRestUi::queryBlocks()
     auto *trigger = IotPanelFixture::child<ItemComboBox>(&dialog, "widget_trigBlock");
     QCOMPARE(status->currentText(), QStringLiteral("NULL"));
     QCOMPARE(trigger->currentText(), QStringLiteral("NULL"));
-    trigger->setCurrentText(QStringLiteral("VALVE :: "));
+    trigger->setCurrentText(QStringLiteral("VALVE :: EDG-1"));
     IotPanelFixture::child<QComboBox>(&dialog, "comboBox_method")->setCurrentText(QStringLiteral("PUT"));
     IotPanelFixture::child<QLineEdit>(&dialog, "lineEdit_routePath")->setText(QStringLiteral("/api/v"));
     IotPanelFixture::child<QPlainTextEdit>(&dialog, "textEdit_objFilter")->setPlainText(QStringLiteral("data.value"));
@@ -161,7 +161,7 @@ void TestIotRestUi::editedQueryKeepsItsRelabelledTriggerBlock()
         return dialog.result();
     });
     emit panel.queries()->doubleClicked(panel.queries()->model()->index(0, 5));
-    QCOMPARE(shown, QStringLiteral("PUMP2 :: "));
+    QCOMPARE(shown, QStringLiteral("PUMP2 :: EDG-1"));
     QCOMPARE(panel.stored(QStringLiteral("SELECT trigBlockNumber FROM rest_queries")).toInt(), 3001);
     QCOMPARE(panel.stored(QStringLiteral("SELECT rsrv_id FROM rest_queries")).toInt(), 1);
     QCOMPARE(panel.stored(QStringLiteral("SELECT routePath FROM rest_queries")).toString(), QStringLiteral("/v"));

@@ -141,7 +141,7 @@ void TestIotTimeSyncUi::otherKindsReenable()
     QVERIFY(!IotPanelFixture::child<QPushButton>(&dialog, "pushButton_ok")->isEnabled());
     kind->setCurrentText(QStringLiteral("GPS"));
     QVERIFY(IotPanelFixture::child<QPushButton>(&dialog, "pushButton_ok")->isEnabled());
-    IotPanelFixture::child<ItemComboBox>(&dialog, "widget_busyBlock")->setCurrentText(QStringLiteral("VALVE :: "));
+    IotPanelFixture::child<ItemComboBox>(&dialog, "widget_busyBlock")->setCurrentText(QStringLiteral("VALVE :: EDG-1"));
     QSignalSpy rows(&dialog, &NewTimeSyncSourceDialog::addRow);
     IotPanelFixture::click(&dialog, "pushButton_addAndCont");
     IotPanelFixture::click(&dialog, "pushButton_addAndCont");
@@ -185,7 +185,7 @@ void TestIotTimeSyncUi::editKeepsRowAndOrder()
         return dialog.result();
     });
     emit panel.view()->doubleClicked(panel.model()->index(0, 3));
-    QCOMPARE(status, QStringLiteral("PUMP :: "));
+    QCOMPARE(status, QStringLiteral("PUMP :: EDG-1"));
     QCOMPARE(busy, QStringLiteral("-----"));
     QCOMPARE(panel.rows(), (QStringList{"0/124", "1/0"}));
     QCOMPARE(panel.stored(QStringLiteral("SELECT statusBlockNo FROM timesync_table WHERE rowid = 1")).toInt(), 3001);
@@ -198,7 +198,7 @@ void TestIotTimeSyncUi::editKeepsRowAndOrder()
 void TestIotTimeSyncUi::twinBlocksKeepTheirOwnEntry()
 {
     TimeSyncPanel panel;
-    panel.addBlock(3004, QStringLiteral("PUMP")); // "PUMP :: " as 3001
+    panel.addBlock(3004, QStringLiteral("PUMP")); // "PUMP :: EDG-1" as 3001
     pTimeSyncTableRow_t row;
     row.resourceType = 2;
     row.serverIp = QStringLiteral("10.1.1.1");
@@ -213,7 +213,7 @@ void TestIotTimeSyncUi::twinBlocksKeepTheirOwnEntry()
         return dialog.result();
     });
     emit panel.view()->doubleClicked(panel.model()->index(0, 3));
-    QCOMPARE(status, QStringLiteral("PUMP :: "));
+    QCOMPARE(status, QStringLiteral("PUMP :: EDG-1"));
     const QString sql = QStringLiteral("SELECT %1 FROM timesync_table WHERE rowid = 1");
     QCOMPARE(panel.stored(sql.arg(QLatin1String("statusBlockNo"))).toInt(), 3004);
     QCOMPARE(panel.stored(sql.arg(QLatin1String("busyBlockNo"))).toInt(), 3001);
@@ -223,7 +223,7 @@ void TestIotTimeSyncUi::twinBlocksKeepTheirOwnEntry()
         if (dialog.inherits("ItemSelector")) {
             auto *view = IotPanelFixture::child<QListView>(&dialog, "listView_tagList");
             QModelIndexList twins = view->model()->match(view->model()->index(0, 0), Qt::DisplayRole,
-                                                         QStringLiteral("PUMP :: "), -1, Qt::MatchExactly);
+                                                         QStringLiteral("PUMP :: EDG-1"), -1, Qt::MatchExactly);
             if (twins.size() == 2)
                 emit view->doubleClicked(twins.at(1));
             return dialog.result();
@@ -309,7 +309,7 @@ void TestIotTimeSyncUi::saveConfigWritesThisProjectsSettings()
     QObject *form = panel.form.get();
     IotPanelFixture::child<QSpinBox>(form, "spinBox_syncPeriod")->setValue(45);
     IotPanelFixture::child<QSpinBox>(form, "spinBox_retryPeriod")->setValue(7);
-    IotPanelFixture::child<ItemComboBox>(form, "widget_lastUpdateMethodBlock")->setCurrentText(QStringLiteral("FLOW :: "));
+    IotPanelFixture::child<ItemComboBox>(form, "widget_lastUpdateMethodBlock")->setCurrentText(QStringLiteral("FLOW :: EDG-1"));
     IotPanelFixture::child<QCheckBox>(form, "checkBox_remUpdateEnabled")->setChecked(false);
     IotPanelFixture::click(form, "pushButton_saveConfig");
     ProgramSettingsTable *settings = panel.core->programSettingsTable();
@@ -328,7 +328,7 @@ void TestIotTimeSyncUi::saveConfigWritesThisProjectsSettings()
     TimeSyncSourceTableForm again(panel.core.get(), nullptr);
     QCOMPARE(IotPanelFixture::child<QSpinBox>(&again, "spinBox_syncPeriod")->value(), 45);
     QCOMPARE(IotPanelFixture::child<ItemComboBox>(&again, "widget_lastUpdateMethodBlock")->currentText(),
-             QStringLiteral("FLOW :: "));
+             QStringLiteral("FLOW :: EDG-1"));
     QCOMPARE(IotPanelFixture::child<ItemComboBox>(&again, "widget_lastUpdateTimeBlock")->currentText(),
              QStringLiteral("-----"));
     QVERIFY(!IotPanelFixture::child<QCheckBox>(&again, "checkBox_remUpdateEnabled")->isChecked());

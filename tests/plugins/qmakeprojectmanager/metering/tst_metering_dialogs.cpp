@@ -60,9 +60,9 @@ void TestMeteringDialogs::obisPickers_data()
     QTest::addColumn<QStringList>("choices");
     QTest::addColumn<int>("value");
     QTest::newRow("none chosen") << QStringList() << 0;
-    QTest::newRow("a label") << QStringList{"VALVE :: "} << 3002;
-    QTest::newRow("a label, then none again") << QStringList{"VALVE :: ", "-----"} << 3002;
-    QTest::newRow("two labels") << QStringList{"VALVE :: ", "PUMP :: "} << 3001;
+    QTest::newRow("a label") << QStringList{"VALVE :: EDG-1"} << 3002;
+    QTest::newRow("a label, then none again") << QStringList{"VALVE :: EDG-1", "-----"} << 3002;
+    QTest::newRow("two labels") << QStringList{"VALVE :: EDG-1", "PUMP :: EDG-1"} << 3001;
 }
 
 void TestMeteringDialogs::obisPickers()
