@@ -1,29 +1,40 @@
 #include "diskchange.h"
+#include "plantfixture.h"
 #include "shellfixture.h"
+
+#include "databasepanels/exporttags.h"
 
 #include "document/diagramfile.h"
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
+#include "scene/arrow.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
+#include "scene/libraryioconnector.h"
 
 #include <coreplugin/documentmanager.h>
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/id.h>
 #include <coreplugin/messagemanager.h>
+#include <coreplugin/modemanager.h>
 #include <projectexplorer/flatmodel.h>
+#include <projectexplorer/projectwindow.h>
 
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QMap>
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTabWidget>
 #include <QTextDocumentFragment>
 
 #include <functional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+constexpr int NotGate = 1;
 
 // What an editor shows of a diagram is its file as it is on disk: opened, read again,
 // built and saved, whatever another program did to the file meanwhile.
@@ -57,13 +68,14 @@ private:
     static QByteArray contents(const QString &path);
     // The diagram opened with a double click on its entry in the project tree.
     Nodewright *openFromTheTree(const QString &path);
-    // The label of the one block the editor shows.
+    // The label of the one labelled block the editor shows.
     static QString shownLabel(Nodewright *editor);
     // The image Build writes for the project.
     static QByteArray buildImage(LumaflwProject *project);
     // The image Build writes for a fresh copy of the project whose extra.kvo holds extra
     // (a null extra: the file is missing); empty when the build is refused.
-    QByteArray imageOfAFreshOpening(const QString &name, const QByteArray &extra);
+    // Block packs are copied from libFrom when given.
+    QByteArray imageOfAFreshOpening(const QString &name, const QByteArray &extra, const QString &libFrom = QString());
     // The ways the IDE shows, builds or writes an open diagram (or opens a closed one),
     // each as a user takes it, and the ways another program changes a file: the table
     // of everyPathTakesTheFileAsItIsNow is every path crossed with every change.
@@ -75,6 +87,30 @@ private:
     static bool moveTheBlock(Nodewright *editor);
     static void ctrlS(Nodewright *editor);
     static void closeProject(LumaflwProject *project);
+    // The paths that write extra.kvo while no editor holds it, and what they need.
+    // extra.kvo (and its pack) as the path needs it, written before the project opens:
+    // a block number that does not fit its kind for the repair, a pack's user for the
+    // pack edit.
+    void setUpForPath(const QString &path, const QString &projectFile);
+    // The path meets extra.kvo closed: its editor goes before the change.
+    static bool writesItClosed(const QString &path);
+    // The path's write is the IDE's own rewrite of the file (a repair, the numbers of an
+    // edited pack): the file holds what the other program left, or that written again
+    // from what the IDE read, which builds the same.
+    static bool rewritesTheFile(const QString &path);
+    // The project's Block Properties tab, shown in the Projects mode.
+    ExportTags *blockProperties(LumaflwProject *project) const;
+    // label typed into the Line Description cell of the block of diagram, as a user
+    // types it: a click on the cell, F2, the text and Return.
+    static bool relabelInBlockProperties(ExportTags *panel, const QString &diagram, const QString &label);
+    // The labels the tab lists for the blocks of diagram, and those its file holds (none
+    // when it is gone or no longer reads).
+    static QStringList labelsListed(ExportTags *panel, const QString &diagram);
+    static QStringList labelsInTheFile(const QString &diagram);
+    // In the pack's editor its one gate is replaced by a NOT placed from the gate tree
+    // and linked to In0 and Out0, as a user draws it, and the pack saved: the pins reach
+    // another number, which the diagrams placing the pack take.
+    bool replaceThePacksGate(const QString &packPath);
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -149,7 +185,12 @@ QString TestShellDiskFiles::shownLabel(Nodewright *editor)
 {
     auto *document = qobject_cast<DiagramFile *>(editor->document());
     const ProjectData *model = document ? document->projectData() : nullptr;
-    return model && model->blocks.size() == 1 ? model->blocks.first()->lineDescription : QString();
+    // A pack's user has an unlabelled NOT beside its constant.
+    QStringList labels;
+    for (const BlockLoadData_t *block : model ? model->blocks : QList<BlockLoadData_t *>())
+        if (!block->lineDescription.isEmpty())
+            labels.append(block->lineDescription);
+    return labels.size() == 1 ? labels.first() : QString();
 }
 
 QByteArray TestShellDiskFiles::buildImage(LumaflwProject *project)
@@ -160,13 +201,17 @@ QByteArray TestShellDiskFiles::buildImage(LumaflwProject *project)
     return contents(project->projectBinaryPath());
 }
 
-QByteArray TestShellDiskFiles::imageOfAFreshOpening(const QString &name, const QByteArray &extra)
+QByteArray TestShellDiskFiles::imageOfAFreshOpening(const QString &name, const QByteArray &extra,
+                                                    const QString &libFrom)
 {
     const QString file = copyWithExtra(name);
     if (extra.isNull())
         QFile::remove(QFileInfo(file).absolutePath() + QStringLiteral("/extra.kvo"));
     else
         m_host->write(name + QStringLiteral("/extra.kvo"), extra);
+    if (!libFrom.isEmpty())
+        for (const QString &pack : QDir(libFrom).entryList(QDir::Files))
+            m_host->write(name + QStringLiteral("/lib/") + pack, contents(libFrom + QLatin1Char('/') + pack));
     QPointer<LumaflwProject> fresh = ShellHost::openProjectFile(file);
     if (!fresh)
         return QByteArray();
@@ -206,6 +251,186 @@ void TestShellDiskFiles::closeProject(LumaflwProject *project)
 {
     ProjectExplorer::SessionManager::setStartupProject(project);
     ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+}
+
+void TestShellDiskFiles::setUpForPath(const QString &path, const QString &projectFile)
+{
+    const QString folder = QFileInfo(projectFile).absolutePath();
+    if (path.startsWith(QLatin1String("the repair at opening"))) {
+        // A constant's number is one of a logic block: the opening gives it a word number.
+        changeOnDisk(folder + QStringLiteral("/extra.kvo"),
+                     constantDiagram("Seven", 7).replace("<FunctionNo>3002</FunctionNo>", "<FunctionNo>2990</FunctionNo>"),
+                     false);
+    } else if (path == QLatin1String("a pack edit that rewrites its users")) {
+        // The pump pack placed beside the constant, which feeds its input; its output
+        // feeds a NOT.
+        changeOnDisk(folder + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")),
+                     false);
+        const QByteArray user = "        <Item>\n"
+                                "            <ItemType>BlockPackBlock</ItemType>\n"
+                                "            <BlockType>39321</BlockType>\n"
+                                "            <FunctionNo>35000</FunctionNo>\n"
+                                "            <LocalBlockNo>0</LocalBlockNo>\n"
+                                "            <SubRoutineName>pump.skvo</SubRoutineName>\n"
+                                "            <ItemPosX>600</ItemPosX>\n"
+                                "            <ItemPosY>300</ItemPosY>\n"
+                                "        </Item>\n"
+                                "        <Item>\n"
+                                "            <ItemType>Arrow</ItemType>\n"
+                                "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                                "            <EndSubroutineBlockNo>35000</EndSubroutineBlockNo>\n"
+                                "            <EndSubroutineIndexNo>0</EndSubroutineIndexNo>\n"
+                                "            <EndSubroutineConnection>0</EndSubroutineConnection>\n"
+                                "            <StartItemBlockNo>3002</StartItemBlockNo>\n"
+                                "            <EndItemBlockNo>0</EndItemBlockNo>\n"
+                                "            <InpConnectPoint>0</InpConnectPoint>\n"
+                                "            <OutConnectPoint>0</OutConnectPoint>\n"
+                                "        </Item>\n"
+                                "        <Item>\n"
+                                "            <ItemType>BaseItem</ItemType>\n"
+                                "            <BlockType>1</BlockType>\n"
+                                "            <customBlockName>NOT200</customBlockName>\n"
+                                "            <BlockCategory>2</BlockCategory>\n"
+                                "            <Options>0</Options>\n"
+                                "            <LcdMenuDurum>0</LcdMenuDurum>\n"
+                                "            <ItemName>NOT200</ItemName>\n"
+                                "            <ContactCoilType>0</ContactCoilType>\n"
+                                "            <FunctionNo>200</FunctionNo>\n"
+                                "            <LocalBlockNo>-1</LocalBlockNo>\n"
+                                "            <Notes></Notes>\n"
+                                "            <LineDescription></LineDescription>\n"
+                                "            <CcBlock_number>-1</CcBlock_number>\n"
+                                "            <CcInputs></CcInputs>\n"
+                                "            <ItemPosX>900</ItemPosX>\n"
+                                "            <ItemPosY>300</ItemPosY>\n"
+                                "        </Item>\n"
+                                "        <Item>\n"
+                                "            <ItemType>Arrow</ItemType>\n"
+                                "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                                "            <StartSubroutineBlockNo>35000</StartSubroutineBlockNo>\n"
+                                "            <StartSubroutineIndexNo>0</StartSubroutineIndexNo>\n"
+                                "            <StartSubroutineConnection>0</StartSubroutineConnection>\n"
+                                "            <StartItemBlockNo>0</StartItemBlockNo>\n"
+                                "            <EndItemBlockNo>200</EndItemBlockNo>\n"
+                                "            <InpConnectPoint>0</InpConnectPoint>\n"
+                                "            <OutConnectPoint>0</OutConnectPoint>\n"
+                                "        </Item>\n"
+                                "    </ItemList>";
+        changeOnDisk(folder + QStringLiteral("/extra.kvo"),
+                     constantDiagram("Seven", 7)
+                         .replace("    </ItemList>", user)
+                         .replace("<ItemCount>1</ItemCount>", "<ItemCount>5</ItemCount>"),
+                     false);
+    }
+}
+
+bool TestShellDiskFiles::writesItClosed(const QString &path)
+{
+    return path == QLatin1String("Export Tags") || path.startsWith(QLatin1String("the repair at opening"));
+}
+
+bool TestShellDiskFiles::rewritesTheFile(const QString &path)
+{
+    return path.startsWith(QLatin1String("the repair at opening"))
+           || path == QLatin1String("a pack edit that rewrites its users");
+}
+
+ExportTags *TestShellDiskFiles::blockProperties(LumaflwProject *project) const
+{
+    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
+    ProjectExplorer::Internal::ProjectWindow *window = m_host->projectExplorer->proWindow();
+    window->setCurrentProject(project);
+    QTabWidget *tabs = window->tabs();
+    for (int i = 0; i < tabs->count(); ++i)
+        if (tabs->tabText(i) == QLatin1String("Block Properties"))
+            tabs->setCurrentIndex(i);
+    if (tabs->tabText(tabs->currentIndex()) != QLatin1String("Block Properties"))
+        return nullptr;
+    return tabs->currentWidget()->findChild<ExportTags *>();
+}
+
+bool TestShellDiskFiles::relabelInBlockProperties(ExportTags *panel, const QString &diagram, const QString &label)
+{
+    auto *view = panel->findChild<QTreeView *>(QStringLiteral("treeView_tags"));
+    if (!view || !QTest::qWaitFor([view] { return view->isVisible(); }))
+        return false;
+    // The table is filled once the events at hand are done.
+    QModelIndex cell;
+    const bool listed = QTest::qWaitFor([&] {
+        QAbstractItemModel *rows = view->model();
+        for (int row = 0; rows && row < rows->rowCount() && !cell.isValid(); ++row)
+            if (rows->index(row, ExportTags::BlockLocation).data().toString() == QFileInfo(diagram).fileName())
+                cell = rows->index(row, ExportTags::LineDescription);
+        return cell.isValid();
+    });
+    if (!listed)
+        return false;
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    auto *typing = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!typing)
+        return false;
+    typing->selectAll();
+    QTest::keyClicks(typing, label);
+    QTest::keyClick(typing, Qt::Key_Return);
+    return true;
+}
+
+QStringList TestShellDiskFiles::labelsListed(ExportTags *panel, const QString &diagram)
+{
+    QStringList labels;
+    auto *view = panel->findChild<QTreeView *>(QStringLiteral("treeView_tags"));
+    QAbstractItemModel *rows = view ? view->model() : nullptr;
+    for (int row = 0; rows && row < rows->rowCount(); ++row)
+        if (rows->index(row, ExportTags::BlockLocation).data().toString() == QFileInfo(diagram).fileName())
+            labels.append(rows->index(row, ExportTags::LineDescription).data().toString());
+    return labels;
+}
+
+QStringList TestShellDiskFiles::labelsInTheFile(const QString &diagram)
+{
+    const QString text = QString::fromUtf8(contents(diagram));
+    QStringList labels;
+    if (text.contains(QStringLiteral("<<<<<<<")))
+        return labels;
+    QRegularExpressionMatchIterator found =
+        QRegularExpression(QStringLiteral("<LineDescription>([^<]*)</LineDescription>")).globalMatch(text);
+    while (found.hasNext())
+        labels.append(found.next().captured(1));
+    return labels;
+}
+
+bool TestShellDiskFiles::replaceThePacksGate(const QString &packPath)
+{
+    Nodewright *packEditor = m_host->showDiagram(packPath);
+    auto *document = packEditor ? qobject_cast<DiagramFile *>(packEditor->document()) : nullptr;
+    const ProjectData *pack = document ? document->projectData() : nullptr;
+    LibraryIOConnector *inputs = pack ? connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector) : nullptr;
+    LibraryIOConnector *outputs = pack ? connectorOf(packEditor->scene(), LibraryIOConnector::OutputConnector) : nullptr;
+    if (!inputs || !outputs || pack->blocks.size() != 1)
+        return false;
+    const int old = pack->blocks.first()->blockNo();
+    BaseItem *gone = packEditor->scene()->findBlockItem(0, old, 0);
+    QTreeWidget gates;
+    packEditor->editorWidget()->mainWidget()->initGateTreeWidget(&gates);
+    BaseItem *first = gone ? placeGate(packEditor, &gates, NotGate, QPointF(300, 400)) : nullptr;
+    BaseItem *second = first ? placeGate(packEditor, &gates, NotGate, QPointF(500, 400)) : nullptr;
+    if (!second)
+        return false;
+    deleteWithKey(*m_host, packEditor, gone);
+    QGraphicsView *view = packEditor->editorWidget()->mainWidget()->view();
+    if (!QTest::currentTestFailed())
+        linkThroughViewport(view, inputs->outputPort(0), first->inputPort(0));
+    if (!QTest::currentTestFailed())
+        linkThroughViewport(view, first->outputPort(0), second->inputPort(0));
+    if (!QTest::currentTestFailed())
+        linkThroughViewport(view, second->outputPort(0), outputs->inputPort(0));
+    if (QTest::currentTestFailed() || pack->blocks.size() != 2 || inputs->outputPort(0)->arrows().size() != 1
+        || outputs->inputPort(0)->arrows().size() != 1)
+        return false;
+    ctrlS(packEditor);
+    return !packEditor->document()->isModified() && Core::EditorManager::closeEditor(packEditor, false);
 }
 
 QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
@@ -259,6 +484,47 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
         Core::EditorManager::closeEditor(editor, true);
         return static_cast<Nodewright *>(nullptr);
     });
+    // The label of extra.kvo's block edited in the Block Properties tab, which writes a
+    // closed diagram at once.
+    // Every change of the table leaves the file other than it was read: the write asks,
+    // and Cancel leaves the tab showing what the file holds now.
+    all.insert(QStringLiteral("Export Tags"), [](TestShellDiskFiles *test, LumaflwProject *project,
+                                                 const QString &extra, Nodewright *editor) {
+        ExportTags *panel = test->blockProperties(project);
+        const bool typed = panel && relabelInBlockProperties(panel, extra, QStringLiteral("Renamed"));
+        const QStringList onDisk = labelsInTheFile(extra);
+        const bool shown = typed && QTest::qWaitFor([&] { return labelsListed(panel, extra) == onDisk; });
+        const QStringList listed = panel ? labelsListed(panel, extra) : QStringList();
+        Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+        if (QTest::qVerify(typed, "typed", "the label was not typed into the Block Properties tab", __FILE__, __LINE__))
+            QTest::qCompare(ShellHost::boxesWith(QStringLiteral("since the project read it")).size(), 1,
+                            "asked", "1", __FILE__, __LINE__);
+        if (!shown)
+            QTest::qCompare(listed, onDisk, "listed", "onDisk", __FILE__, __LINE__);
+        return editor;
+    });
+    // extra.kvo was repaired when the project opened; the repair is written by the next
+    // Build, or by Fix Broken File.
+    all.insert(QStringLiteral("the repair at opening, then Build"),
+               [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
+                   ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+                   return editor;
+               });
+    all.insert(QStringLiteral("the repair at opening, then Fix Broken File"),
+               [](TestShellDiskFiles *test, LumaflwProject *, const QString &, Nodewright *editor) {
+                   test->m_host->plugin->startFixFile();
+                   return editor;
+               });
+    // extra.kvo, open, places the pump pack; the pack edited and saved gives it new
+    // numbers, which the next Build writes into it.
+    all.insert(QStringLiteral("a pack edit that rewrites its users"),
+               [](TestShellDiskFiles *test, LumaflwProject *, const QString &extra, Nodewright *editor) {
+                   const bool edited = test->replaceThePacksGate(QFileInfo(extra).absolutePath()
+                                                                       + QStringLiteral("/lib/pump.skvo"));
+                   QTest::qVerify(edited, "edited", "the pack was not edited", __FILE__, __LINE__);
+                   ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+                   return editor;
+               });
     return all;
 }
 
@@ -307,6 +573,7 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     QFETCH(QString, change);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
     const QString projectFile = copyWithExtra(name);
+    setUpForPath(path, projectFile);
     if (change == QLatin1String("link retargeted")) {
         const QString folder = QFileInfo(projectFile).absolutePath();
         QVERIFY(QFile::rename(folder + QStringLiteral("/extra.kvo"), folder + QStringLiteral("/seven.kvo")));
@@ -324,7 +591,8 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     UserPrompt::clearRecorded();
     UserPrompt::setBoxHandler([](QMessageBox &box) {
         const bool asked = box.text().contains(QStringLiteral("no longer on disk"))
-                           || box.text().contains(QStringLiteral("since it was read"));
+                           || box.text().contains(QStringLiteral("since it was read"))
+                           || box.text().contains(QStringLiteral("since the project read it"));
         return int(asked ? QMessageBox::Cancel : QMessageBox::Ok);
     });
     // The opening meets a diagram closed when its file changed.
@@ -332,10 +600,16 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         QVERIFY(Core::EditorManager::closeEditor(editor, false));
         editor = nullptr;
     }
+    // So do the IDE's own writes of closed diagrams.
+    if (writesItClosed(path)) {
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+        editor = nullptr;
+    }
     QVERIFY(changes().value(change)(extra));
     const bool gone = change == QLatin1String("deleted");
     const bool unreadable = change == QLatin1String("unreadable");
     const QByteArray left = gone ? QByteArray() : contents(extra);
+    const QString lib = QFileInfo(projectFile).absolutePath() + QStringLiteral("/lib");
     editor = paths().value(path)(this, project, extra, editor);
     QVERIFY(!QTest::currentTestFailed());
     const bool open = editor && Core::EditorManager::documentModel()->documentForFilePath(extra);
@@ -345,8 +619,12 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         QVERIFY(contents(extra).contains("<LineDescription>Seven</LineDescription>"));
     else if (gone)
         QVERIFY(!QFile::exists(extra));
-    else
+    else if (!rewritesTheFile(path))
         QCOMPARE(contents(extra), left);
+    else if (contents(extra) != left)
+        // Written from what the IDE read: a fresh opening of either builds the same.
+        QCOMPARE(imageOfAFreshOpening(name + QStringLiteral("_written"), contents(extra), lib),
+                 imageOfAFreshOpening(name + QStringLiteral("_left"), left, lib));
     if (open) {
         const bool kept = gone || unreadable || change == QLatin1String("touched only");
         QCOMPARE(shownLabel(editor), QString::fromLatin1(kept ? "Seven" : "Nine"));
@@ -362,7 +640,7 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
     } else {
         const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
-        QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk));
+        QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk, lib));
     }
 }
 
