@@ -98,6 +98,8 @@ private:
     // edited pack): the file holds what the other program left, or that written again
     // from what the IDE read, which builds the same.
     static bool rewritesTheFile(const QString &path);
+    // The label a path leaves typed into extra.kvo's open editor, unsaved (empty: none).
+    static QString editLeftBy(const QString &path);
     // The project's Block Properties tab, shown in the Projects mode.
     ExportTags *blockProperties(LumaflwProject *project) const;
     // label typed into the Line Description cell of the block of diagram, as a user
@@ -326,7 +328,12 @@ void TestShellDiskFiles::setUpForPath(const QString &path, const QString &projec
 
 bool TestShellDiskFiles::writesItClosed(const QString &path)
 {
-    return path == QLatin1String("Export Tags") || path.startsWith(QLatin1String("the repair at opening"));
+    return path == QLatin1String("Export Tags, diagram closed") || path.startsWith(QLatin1String("the repair at opening"));
+}
+
+QString TestShellDiskFiles::editLeftBy(const QString &path)
+{
+    return path == QLatin1String("Export Tags, diagram open") ? QStringLiteral("Renamed") : QString();
 }
 
 bool TestShellDiskFiles::rewritesTheFile(const QString &path)
@@ -488,7 +495,7 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
     // closed diagram at once.
     // Every change of the table leaves the file other than it was read: the write asks,
     // and Cancel leaves the tab showing what the file holds now.
-    all.insert(QStringLiteral("Export Tags"), [](TestShellDiskFiles *test, LumaflwProject *project,
+    all.insert(QStringLiteral("Export Tags, diagram closed"), [](TestShellDiskFiles *test, LumaflwProject *project,
                                                  const QString &extra, Nodewright *editor) {
         ExportTags *panel = test->blockProperties(project);
         const bool typed = panel && relabelInBlockProperties(panel, extra, QStringLiteral("Renamed"));
@@ -501,6 +508,15 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
                             "asked", "1", __FILE__, __LINE__);
         if (!shown)
             QTest::qCompare(listed, onDisk, "listed", "onDisk", __FILE__, __LINE__);
+        return editor;
+    });
+    // With the diagram open the label is an edit in its editor, unsaved (editLeftBy).
+    all.insert(QStringLiteral("Export Tags, diagram open"), [](TestShellDiskFiles *test, LumaflwProject *project,
+                                                               const QString &extra, Nodewright *editor) {
+        ExportTags *panel = test->blockProperties(project);
+        const bool typed = panel && relabelInBlockProperties(panel, extra, editLeftBy(QStringLiteral("Export Tags, diagram open")));
+        Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+        QTest::qVerify(typed, "typed", "the label was not typed into the Block Properties tab", __FILE__, __LINE__);
         return editor;
     });
     // extra.kvo was repaired when the project opened; the repair is written by the next
@@ -625,17 +641,22 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         // Written from what the IDE read: a fresh opening of either builds the same.
         QCOMPARE(imageOfAFreshOpening(name + QStringLiteral("_written"), contents(extra), lib),
                  imageOfAFreshOpening(name + QStringLiteral("_left"), left, lib));
+    // An edit the path left is the user's until saved: the file is not read into it.
+    const QString edit = editLeftBy(path);
     if (open) {
         const bool kept = gone || unreadable || change == QLatin1String("touched only");
-        QCOMPARE(shownLabel(editor), QString::fromLatin1(kept ? "Seven" : "Nine"));
-        QCOMPARE(!editor->document()->unreadReason().isEmpty(), unreadable);
-        QVERIFY(!editor->document()->isModified());
+        QCOMPARE(shownLabel(editor), !edit.isEmpty() ? edit : QString::fromLatin1(kept ? "Seven" : "Nine"));
+        QCOMPARE(!editor->document()->unreadReason().isEmpty(), unreadable && edit.isEmpty());
+        QCOMPARE(editor->document()->isModified(), !edit.isEmpty());
     }
 
     // The image: what a fresh opening of the files builds, or a refusal naming the diagram.
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     const QByteArray built = buildImage(project);
-    if (open && (unreadable || (gone && !writtenBack))) {
+    // Build saves the edit first: where the file changed or went since, it asks (Cancel
+    // here) and nothing is built.
+    const bool editMeetsAChange = !edit.isEmpty() && change != QLatin1String("touched only");
+    if (open && (unreadable || (gone && !writtenBack && edit.isEmpty()) || editMeetsAChange)) {
         QVERIFY(built.isEmpty());
         QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
     } else {
