@@ -260,9 +260,9 @@ void TestShellDiskFiles::setUpForPath(const QString &path, const QString &projec
     const QString folder = QFileInfo(projectFile).absolutePath();
     if (path.startsWith(QLatin1String("the repair at opening"))) {
         // A constant's number is one of a logic block: the opening gives it a word number.
-        changeOnDisk(folder + QStringLiteral("/extra.kvo"),
-                     constantDiagram("Seven", 7).replace("<FunctionNo>3002</FunctionNo>", "<FunctionNo>2990</FunctionNo>"),
-                     false);
+        const QByteArray misnumbered =
+            constantDiagram("Seven", 7).replace("<FunctionNo>3002</FunctionNo>", "<FunctionNo>2990</FunctionNo>");
+        changeOnDisk(folder + QStringLiteral("/extra.kvo"), misnumbered, false);
     } else if (path == QLatin1String("a pack edit that rewrites its users")) {
         // The pump pack placed beside the constant, which feeds its input; its output
         // feeds a NOT.
@@ -328,7 +328,8 @@ void TestShellDiskFiles::setUpForPath(const QString &path, const QString &projec
 
 bool TestShellDiskFiles::writesItClosed(const QString &path)
 {
-    return path == QLatin1String("Export Tags, diagram closed") || path.startsWith(QLatin1String("the repair at opening"));
+    return path == QLatin1String("Export Tags, diagram closed")
+           || path.startsWith(QLatin1String("the repair at opening"));
 }
 
 QString TestShellDiskFiles::editLeftBy(const QString &path)
@@ -413,12 +414,13 @@ bool TestShellDiskFiles::replaceThePacksGate(const QString &packPath)
     Nodewright *packEditor = m_host->showDiagram(packPath);
     auto *document = packEditor ? qobject_cast<DiagramFile *>(packEditor->document()) : nullptr;
     const ProjectData *pack = document ? document->projectData() : nullptr;
-    LibraryIOConnector *inputs = pack ? connectorOf(packEditor->scene(), LibraryIOConnector::InputConnector) : nullptr;
-    LibraryIOConnector *outputs = pack ? connectorOf(packEditor->scene(), LibraryIOConnector::OutputConnector) : nullptr;
+    EditorScene *scene = pack ? packEditor->scene() : nullptr;
+    LibraryIOConnector *inputs = scene ? connectorOf(scene, LibraryIOConnector::InputConnector) : nullptr;
+    LibraryIOConnector *outputs = scene ? connectorOf(scene, LibraryIOConnector::OutputConnector) : nullptr;
     if (!inputs || !outputs || pack->blocks.size() != 1)
         return false;
     const int old = pack->blocks.first()->blockNo();
-    BaseItem *gone = packEditor->scene()->findBlockItem(0, old, 0);
+    BaseItem *gone = scene->findBlockItem(0, old, 0);
     QTreeWidget gates;
     packEditor->editorWidget()->mainWidget()->initGateTreeWidget(&gates);
     BaseItem *first = gone ? placeGate(packEditor, &gates, NotGate, QPointF(300, 400)) : nullptr;
@@ -492,11 +494,10 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
         return static_cast<Nodewright *>(nullptr);
     });
     // The label of extra.kvo's block edited in the Block Properties tab, which writes a
-    // closed diagram at once.
-    // Every change of the table leaves the file other than it was read: the write asks,
-    // and Cancel leaves the tab showing what the file holds now.
+    // closed diagram at once. Every change of the table leaves the file other than it
+    // was read: the write asks, and Cancel leaves the tab showing what the file holds now.
     all.insert(QStringLiteral("Export Tags, diagram closed"), [](TestShellDiskFiles *test, LumaflwProject *project,
-                                                 const QString &extra, Nodewright *editor) {
+                                                                 const QString &extra, Nodewright *editor) {
         ExportTags *panel = test->blockProperties(project);
         const bool typed = panel && relabelInBlockProperties(panel, extra, QStringLiteral("Renamed"));
         const QStringList onDisk = labelsInTheFile(extra);
@@ -514,7 +515,8 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
     all.insert(QStringLiteral("Export Tags, diagram open"), [](TestShellDiskFiles *test, LumaflwProject *project,
                                                                const QString &extra, Nodewright *editor) {
         ExportTags *panel = test->blockProperties(project);
-        const bool typed = panel && relabelInBlockProperties(panel, extra, editLeftBy(QStringLiteral("Export Tags, diagram open")));
+        const QString label = editLeftBy(QStringLiteral("Export Tags, diagram open"));
+        const bool typed = panel && relabelInBlockProperties(panel, extra, label);
         Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
         QTest::qVerify(typed, "typed", "the label was not typed into the Block Properties tab", __FILE__, __LINE__);
         return editor;
@@ -536,7 +538,7 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
     all.insert(QStringLiteral("a pack edit that rewrites its users"),
                [](TestShellDiskFiles *test, LumaflwProject *, const QString &extra, Nodewright *editor) {
                    const bool edited = test->replaceThePacksGate(QFileInfo(extra).absolutePath()
-                                                                       + QStringLiteral("/lib/pump.skvo"));
+                                                                 + QStringLiteral("/lib/pump.skvo"));
                    QTest::qVerify(edited, "edited", "the pack was not edited", __FILE__, __LINE__);
                    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
                    return editor;
