@@ -6,6 +6,7 @@
 
 #include "document/diagramfile.h"
 #include "model/blockloaddata.h"
+#include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
 #include "scene/arrow.h"
 #include "scene/baseitem.h"
@@ -58,6 +59,12 @@ private slots:
     void noKeepsTheEditsUntilTheyAreSaved();
     void saveProjectAsSaysWhatTheCopyHolds_data();
     void saveProjectAsSaysWhatTheCopyHolds();
+    void everyPathAsksBeforeEditsMeetTheFileKeepMine_data();
+    void everyPathAsksBeforeEditsMeetTheFileKeepMine();
+    void everyPathAsksBeforeEditsMeetTheFileTakeTheFiles_data();
+    void everyPathAsksBeforeEditsMeetTheFileTakeTheFiles();
+    void everyPathAsksBeforeEditsMeetTheFileCancel_data();
+    void everyPathAsksBeforeEditsMeetTheFileCancel();
 
 private:
     // The plant project copied under name, listing extra.kvo, a diagram of one constant
@@ -113,8 +120,50 @@ private:
     // and linked to In0 and Out0, as a user draws it, and the pack saved: the pins reach
     // another number, which the diagrams placing the pack take.
     bool replaceThePacksGate(const QString &packPath);
+    // The rows of everyPathAsksBeforeEditsMeetTheFile*: every path that can meet an
+    // edited editor crossed with every change.
+    static void editedRows();
+    // extra.kvo edited and changed by another program, then the path taken; answer is
+    // the button pressed in the File Changed box.
+    void editsMeetTheFile(int answer);
+    // A copy of the project opened, extra.kvo (made a link first when linked) shown and
+    // given the edit of moveTheBlock; no editor when that failed.
+    struct Edited
+    {
+        QPointer<LumaflwProject> project;
+        QPointer<Nodewright> editor;
+        QString folder;
+        QString extra;
+        QString binary;
+        QByteArray read;
+    };
+    Edited openAndEdit(const QString &name, bool linked);
+    // What a path left of the edit: the image, the file, the editor.
+    struct Outcome
+    {
+        bool built = false;
+        bool fileHoldsTheEdit = false;
+        bool editKept = false;
+        bool open = false;
+        bool modified = false;
+        bool operator==(const Outcome &o) const;
+        QByteArray toText() const;
+    };
+    static Outcome outcomeOf(const Edited &edited);
+    // What the path does with the edit when no other program changed the file (once per
+    // path; the projects it opened are closed).
+    Outcome outcomeWithNoChange(const QString &path);
+    // Whether the editor (when it is still there) holds the unsaved edit of moveTheBlock,
+    // or a diagram file in folder holds it saved.
+    static bool theEditIsKept(Nodewright *editor, const QString &folder);
+    static bool holdsTheEdit(const QByteArray &diagram);
+    static bool readsAsADiagram(const QByteArray &diagram);
+    // imageOfAFreshOpening, once for each contents of extra.kvo.
+    QByteArray freshImageOf(const QString &name, const QByteArray &extra);
 
     std::unique_ptr<ShellHost> m_host;
+    QHash<QByteArray, QByteArray> m_freshImages;
+    QHash<QString, Outcome> m_noChange;
 };
 
 void TestShellDiskFiles::initTestCase()
@@ -992,6 +1041,271 @@ void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds()
     QCOMPARE(contents(copied), theirs);
     QVERIFY(!editor->document()->isModified());
     QCOMPARE(shownLabel(editor), QStringLiteral("Nine"));
+}
+
+void TestShellDiskFiles::editedRows()
+{
+    QTest::addColumn<QString>("path");
+    QTest::addColumn<QString>("change");
+    for (const QString &path : paths().keys()) {
+        // The opening meets a diagram whose editor is closed: there is no edit to hold.
+        if (path == QLatin1String("open from the tree"))
+            continue;
+        // Nor do the IDE's writes of closed diagrams. A path that edits the diagram itself,
+        // or needs a fixture of its own (a repair, a pack's user), has its rows in
+        // everyPathTakesTheFileAsItIsNow only.
+        if (writesItClosed(path) || rewritesTheFile(path) || !editLeftBy(path).isEmpty())
+            continue;
+        for (const QString &change : changes().keys())
+            QTest::newRow(qPrintable(path + QStringLiteral(", ") + change)) << path << change;
+    }
+}
+
+bool TestShellDiskFiles::theEditIsKept(Nodewright *editor, const QString &folder)
+{
+    if (editor && editor->document()->isModified() && shownLabel(editor) == QLatin1String("Seven"))
+        return true;
+    if (folder.isEmpty())
+        return false;
+    for (const QFileInfo &file : QDir(folder).entryInfoList({QStringLiteral("*.kvo")}, QDir::Files))
+        if (holdsTheEdit(contents(file.filePath())))
+            return true;
+    return false;
+}
+
+bool TestShellDiskFiles::holdsTheEdit(const QByteArray &diagram)
+{
+    return diagram.contains("<ItemPosY>610</ItemPosY>") && diagram.contains("<LineDescription>Seven</LineDescription>");
+}
+
+bool TestShellDiskFiles::readsAsADiagram(const QByteArray &diagram)
+{
+    ProjectData *read = KvoFileProcessor::loadFileData(diagram);
+    if (!read)
+        return false;
+    read->erase();
+    delete read;
+    return true;
+}
+
+QByteArray TestShellDiskFiles::freshImageOf(const QString &name, const QByteArray &extra)
+{
+    const auto known = m_freshImages.constFind(extra);
+    if (known != m_freshImages.constEnd())
+        return *known;
+    const QByteArray image = imageOfAFreshOpening(name, extra);
+    m_freshImages.insert(extra, image);
+    return image;
+}
+
+TestShellDiskFiles::Edited TestShellDiskFiles::openAndEdit(const QString &name, bool linked)
+{
+    Edited edited;
+    const QString projectFile = copyWithExtra(name);
+    const QString folder = QFileInfo(projectFile).absolutePath();
+    // extra.kvo a link to the diagram, for a change that points it elsewhere.
+    if (linked && (!QFile::rename(folder + QStringLiteral("/extra.kvo"), folder + QStringLiteral("/seven.kvo"))
+                   || !QFile::link(QStringLiteral("seven.kvo"), folder + QStringLiteral("/extra.kvo"))))
+        return edited;
+    edited.project = ShellHost::openProjectFile(projectFile);
+    if (!edited.project)
+        return edited;
+    edited.folder = QFileInfo(edited.project->projectFilePath()).absolutePath();
+    edited.extra = edited.folder + QStringLiteral("/extra.kvo");
+    edited.binary = edited.project->projectBinaryPath();
+    edited.editor = m_host->showDiagram(edited.extra);
+    edited.read = contents(edited.extra);
+    QFile::remove(edited.binary);
+    ProjectExplorer::SessionManager::setStartupProject(edited.project);
+    m_host->plugin->changeStartupProject(edited.project);
+    if (!edited.editor || !moveTheBlock(edited.editor))
+        edited.editor = nullptr;
+    return edited;
+}
+
+TestShellDiskFiles::Outcome TestShellDiskFiles::outcomeOf(const Edited &edited)
+{
+    Outcome outcome;
+    outcome.built = !contents(edited.binary).isEmpty();
+    outcome.fileHoldsTheEdit = holdsTheEdit(contents(edited.extra));
+    outcome.editKept = theEditIsKept(edited.editor, edited.folder);
+    outcome.open = edited.editor && edited.editor->document()->filePath() == edited.extra;
+    outcome.modified = edited.editor && edited.editor->document()->isModified();
+    return outcome;
+}
+
+bool TestShellDiskFiles::Outcome::operator==(const Outcome &o) const
+{
+    return built == o.built && fileHoldsTheEdit == o.fileHoldsTheEdit && editKept == o.editKept && open == o.open
+           && modified == o.modified;
+}
+
+QByteArray TestShellDiskFiles::Outcome::toText() const
+{
+    return QByteArray("built ") + (built ? "yes" : "no") + ", file holds the edit " + (fileHoldsTheEdit ? "yes" : "no")
+           + ", edit kept " + (editKept ? "yes" : "no") + ", open " + (open ? "yes" : "no") + ", modified "
+           + (modified ? "yes" : "no");
+}
+
+TestShellDiskFiles::Outcome TestShellDiskFiles::outcomeWithNoChange(const QString &path)
+{
+    const auto known = m_noChange.constFind(path);
+    if (known != m_noChange.constEnd())
+        return *known;
+    Outcome outcome;
+    const Edited edited = openAndEdit(QStringLiteral("alone_") + QString(path).replace(QRegularExpression("[^a-zA-Z]+"), "_"),
+                                      false);
+    if (!edited.editor)
+        return outcome;
+    UserPrompt::setBoxHandler([](QMessageBox &box) {
+        return int(box.text().contains(QStringLiteral("unsaved changes")) ? QMessageBox::Save : QMessageBox::Ok);
+    });
+    paths().value(path)(this, edited.project, edited.extra, edited.editor);
+    outcome = outcomeOf(edited);
+    UserPrompt::setBoxHandler(nullptr);
+    ShellHost::closeEverything();
+    m_noChange.insert(path, outcome);
+    return outcome;
+}
+
+// extra.kvo is open with an unsaved edit when another program changes it, and the user
+// takes a path at once. A change of what the file holds is asked about before anything
+// is built, saved or dropped, and then the screen, the file and the image are the
+// answer's: Keep Mine goes on as the path goes with the edit alone (saved and built where
+// the path saves and builds), Take the File's shows the file and drops the edit, Cancel
+// writes nothing. A change that leaves the bytes as they were asks nothing and the path
+// goes on with the edit. Build never builds what the files do not hold: what it builds
+// equals a fresh opening of them.
+void TestShellDiskFiles::editsMeetTheFile(int answer)
+{
+    QFETCH(QString, path);
+    QFETCH(QString, change);
+    const Outcome alone = outcomeWithNoChange(path);
+    const QString name = QStringLiteral("edited_%1_").arg(answer)
+                         + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    const Edited edited = openAndEdit(name, change == QLatin1String("link retargeted"));
+    QVERIFY(edited.editor);
+    const QString &extra = edited.extra;
+    const QPointer<Nodewright> &editor = edited.editor;
+
+    // The question about the file, and what stood when it was first asked.
+    struct Asked
+    {
+        int boxes = 0;
+        bool beforeAnything = false;
+        QByteArray left;
+        bool gone = false;
+    } asked;
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([&](QMessageBox &box) {
+        const QString text = box.text();
+        const bool readBack = text.contains(QStringLiteral("Do you want to reload it?"));
+        const bool written = text.contains(QStringLiteral("since it was read"));
+        const bool goneBox = text.contains(QStringLiteral("no longer on disk"));
+        if (!readBack && !written && !goneBox)
+            return int(text.contains(QStringLiteral("unsaved changes")) ? QMessageBox::Save : QMessageBox::Ok);
+        if (asked.boxes++ == 0)
+            asked.beforeAnything = (asked.gone ? !QFile::exists(extra) : contents(extra) == asked.left)
+                                   && !QFile::exists(edited.binary) && theEditIsKept(editor, QString())
+                                   && editor->document()->filePath() == extra;
+        // The reload question keeps the edits unless they are given up; the gone file
+        // is written back only when they are kept.
+        if (readBack)
+            return int(answer == QMessageBox::Discard ? QMessageBox::Yes : QMessageBox::No);
+        if (goneBox)
+            return int(answer == QMessageBox::Save ? QMessageBox::Save : QMessageBox::Cancel);
+        return answer;
+    });
+    QVERIFY(changes().value(change)(extra));
+    asked.gone = !QFile::exists(extra);
+    asked.left = asked.gone ? QByteArray() : contents(extra);
+    // What the file holds now is not what the editor read: the path must ask.
+    const bool differs = !asked.gone && asked.left != edited.read;
+    paths().value(path)(this, edited.project, extra, editor);
+    QVERIFY(!QTest::currentTestFailed());
+    const bool open = editor && editor->document()->filePath() == extra;
+
+    if (differs)
+        QVERIFY2(asked.boxes > 0, "nothing asked");
+    else if (!asked.gone)
+        QCOMPARE(asked.boxes, 0);
+    // Once, before anything was touched.
+    QVERIFY2(asked.boxes <= 1, qPrintable(QStringLiteral("asked %1 times").arg(asked.boxes)));
+    if (asked.boxes > 0)
+        QVERIFY2(asked.beforeAnything, "asked after the file, the image or the edit was touched");
+    // Nothing asked: the edit stays the user's and the path goes on as with it.
+    const int chosen = asked.boxes > 0 ? answer : int(QMessageBox::Save);
+    const QByteArray now = QFile::exists(extra) ? contents(extra) : QByteArray();
+    if (chosen == QMessageBox::Save) {
+        const Outcome outcome = outcomeOf(edited);
+        QVERIFY2(outcome == alone, outcome.toText() + " where the edit alone gives " + alone.toText());
+        if (now != asked.left)
+            QVERIFY2(holdsTheEdit(now), now.constData());
+    } else if (chosen == QMessageBox::Discard && !asked.gone && readsAsADiagram(asked.left)) {
+        QCOMPARE(now, asked.left);
+        QVERIFY(!theEditIsKept(editor, edited.folder));
+        if (open) {
+            QVERIFY(!editor->document()->isModified());
+            QVERIFY(editor->document()->unreadReason().isEmpty());
+            QCOMPARE(shownLabel(editor), QString::fromLatin1(asked.left.contains("Nine") ? "Nine" : "Seven"));
+        }
+    } else {
+        // Cancelled, or nothing to take: nothing written, the edit kept.
+        QCOMPARE(QFile::exists(extra), !asked.gone);
+        QCOMPARE(now, asked.left);
+        QVERIFY(theEditIsKept(editor, edited.folder));
+    }
+
+    // What the path built, and what Build builds now when every question is cancelled:
+    // a fresh opening's image, or nothing.
+    const QByteArray builtByThePath = contents(edited.binary);
+    if (!builtByThePath.isEmpty())
+        QCOMPARE(builtByThePath, freshImageOf(name + QStringLiteral("_path"), now.isEmpty() ? QByteArray() : now));
+    UserPrompt::setBoxHandler([](QMessageBox &box) {
+        return int(box.text().contains(QStringLiteral("unsaved changes")) ? QMessageBox::Save : QMessageBox::Cancel);
+    });
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    const QByteArray built = buildImage(edited.project);
+    const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
+    if (built.isEmpty()) {
+        QVERIFY(open);
+        QVERIFY(!editor->document()->unreadReason().isEmpty() || editor->document()->isModified()
+                || !QFile::exists(extra));
+        QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
+    } else {
+        QVERIFY(!open || (editor->document()->unreadReason().isEmpty() && !editor->document()->isModified()));
+        QCOMPARE(built, freshImageOf(name + QStringLiteral("_fresh"), onDisk));
+    }
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileKeepMine_data()
+{
+    editedRows();
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileKeepMine()
+{
+    editsMeetTheFile(QMessageBox::Save);
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileTakeTheFiles_data()
+{
+    editedRows();
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileTakeTheFiles()
+{
+    editsMeetTheFile(QMessageBox::Discard);
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileCancel_data()
+{
+    editedRows();
+}
+
+void TestShellDiskFiles::everyPathAsksBeforeEditsMeetTheFileCancel()
+{
+    editsMeetTheFile(QMessageBox::Cancel);
 }
 
 QTEST_MAIN(TestShellDiskFiles)
