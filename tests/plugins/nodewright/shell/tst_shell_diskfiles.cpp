@@ -425,13 +425,14 @@ bool TestShellDiskFiles::relabelInBlockProperties(ExportTags *panel, const QStri
     view->scrollTo(cell);
     QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
     QTest::keyClick(view, Qt::Key_F2);
-    auto *typing = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QPointer<QLineEdit> typing = qobject_cast<QLineEdit *>(QApplication::focusWidget());
     if (!typing)
         return false;
     typing->selectAll();
     QTest::keyClicks(typing, label);
     QTest::keyClick(typing, Qt::Key_Return);
-    return true;
+    // The text is taken as the cell's editor closes.
+    return QTest::qWaitFor([&typing] { return !typing || !typing->isVisible(); });
 }
 
 QStringList TestShellDiskFiles::labelsListed(ExportTags *panel, const QString &diagram)
