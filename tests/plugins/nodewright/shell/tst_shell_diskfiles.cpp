@@ -19,7 +19,6 @@
 #include <coreplugin/messagemanager.h>
 #include <coreplugin/modemanager.h>
 #include <projectexplorer/flatmodel.h>
-#include <projectexplorer/projectwindow.h>
 
 #include <QGraphicsView>
 #include <QLineEdit>
@@ -27,7 +26,6 @@
 #include <QTimer>
 #include <QRegularExpression>
 #include <QSignalSpy>
-#include <QTabWidget>
 #include <QTextDocumentFragment>
 
 #include <functional>
@@ -394,16 +392,8 @@ bool TestShellDiskFiles::rewritesTheFile(const QString &path)
 
 ExportTags *TestShellDiskFiles::blockProperties(LumaflwProject *project) const
 {
-    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
-    ProjectExplorer::Internal::ProjectWindow *window = m_host->projectExplorer->proWindow();
-    window->setCurrentProject(project);
-    QTabWidget *tabs = window->tabs();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == QLatin1String("Block Properties"))
-            tabs->setCurrentIndex(i);
-    if (tabs->tabText(tabs->currentIndex()) != QLatin1String("Block Properties"))
-        return nullptr;
-    return tabs->currentWidget()->findChild<ExportTags *>();
+    QWidget *tab = m_host->projectTab(project, QStringLiteral("Block Properties"));
+    return tab ? tab->findChild<ExportTags *>() : nullptr;
 }
 
 bool TestShellDiskFiles::relabelInBlockProperties(ExportTags *panel, const QString &diagram, const QString &label)
