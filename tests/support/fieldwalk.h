@@ -298,7 +298,7 @@ inline QList<QByteArray> encodingsOf(const QString &typed, bool real)
         encodings << littleEndian(quint64(number), bytes);
     }
     quint32 address = 0;
-    if (Ipv4Address::parse(typed, &address)) {
+    if (Ipv4Address::wholeValue(typed, &address)) {
         encodings << littleEndian(address, 4);
         encodings << littleEndian(qToBigEndian(address), 4);
     }

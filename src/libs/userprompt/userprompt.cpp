@@ -120,6 +120,11 @@ void UserPrompt::setBoxHandler(std::function<int(QMessageBox &)> handler)
     state().boxHandler = std::move(handler);
 }
 
+std::function<int(QMessageBox &)> UserPrompt::boxHandler()
+{
+    return state().boxHandler;
+}
+
 namespace {
 QString recordFileDialog(const QString &caption)
 {

@@ -44,6 +44,8 @@ public:
     // While recording, a box is handed to this function after it is recorded (it may
     // run the box) and its return value becomes the button pressed.
     static void setBoxHandler(std::function<int(QMessageBox &)> handler);
+    // The handler set now (empty when none), to be set again after a step answered by another.
+    static std::function<int(QMessageBox &)> boxHandler();
 
     // The file dialogs (no parent). While recording they are recorded under their
     // caption (dialogClass "QFileDialog") and answer the scripted path.

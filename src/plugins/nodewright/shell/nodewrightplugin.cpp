@@ -932,10 +932,8 @@ void NodewrightPlugin::startFixFile()
     LumaflwProjectCore *core = m_project->core();
     // Diagrams changed on disk are read again first (open ones as their editors take
     // the change): the repairs are made in, and written into, what the files hold now.
-    if (!Core::DocumentManager::checkOpenDocuments())
+    if (!m_project->takeFilesAsTheyAreNow())
         return;
-    if (!m_project->isOpening() && core->projectFileState() == LumaflwProjectCore::ProjectFileRead)
-        m_project->syncProjectData();
     // The merged model shares the diagrams' records: repairs through it reach the diagrams.
     ProjectData *merged = KvoCompiler::mergeProjectData(*tree->getData());
     QString report;

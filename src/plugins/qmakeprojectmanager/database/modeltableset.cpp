@@ -4,6 +4,7 @@
 #include "database/databaselog.h"
 #include "database/modelchangewatch.h"
 #include "records/fieldrule.h"
+#include "records/ipv4address.h"
 
 #include <QSqlQuery>
 #include <QStandardItem>
@@ -305,11 +306,22 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     QVariant value;
     QString reason;
     if (isText(kind, column)) {
-        const QString refusal = fieldRefusal(kind, column, item->text());
-        if (refusal.isEmpty())
-            value = item->text();
-        else
+        // Where the row's rule applies, an address is stored as the row dialogs store it.
+        const bool ruled = storedFieldApplies(kind, item->row(), column);
+        const QString text = ruled && spec(kind).ipv4Columns.contains(column) ? Ipv4Address::fieldText(item->text())
+                                                                              : item->text();
+        const QString refusal = ruled ? fieldRefusal(kind, column, text) : QString();
+        if (refusal.isEmpty()) {
+            value = text;
+            if (text != item->text()) {
+                QStandardItemModel *editable = model(kind);
+                const bool blocked = editable->blockSignals(true);
+                item->setText(text);
+                editable->blockSignals(blocked);
+            }
+        } else {
             reason = tr("%1: %2").arg(column, refusal);
+        }
     } else if (isBlock(kind, column)) {
         // A block cell writes the number it keeps, never its label.
         value = item->data(NumberRole);

@@ -62,8 +62,9 @@ QByteArray SectionWriter::take()
 
 void SectionWriter::appendIpv4Text(const QString &text)
 {
+    // Read as the field takes it; an empty optional address is 0.0.0.0.
     quint32 address = 0;
-    Ipv4Address::parse(text, &address);
+    Ipv4Address::fieldValue(text, &address);
     for (int shift = 24; shift >= 0; shift -= 8)
         appendU8(quint8((address >> shift) & 0xFF));
 }

@@ -20,8 +20,8 @@ public:
     void appendFloat(float value);
     void appendZeros(int count);
     void appendBytes(const QByteArray &bytes);
-    // A dotted IPv4 text as four bytes in text order: each part read as a decimal
-    // 16-bit number cut to 8 bits, 0 for a part that is missing or no number.
+    // A dotted IPv4 text as four bytes in text order, read as every IPv4 field reads it
+    // (Ipv4Address::fieldValue); 0.0.0.0 for an empty text or one that is no address.
     void appendIpv4Text(const QString &text);
 
     void reserve(int bytes) { m_data.reserve(bytes); }

@@ -1,4 +1,5 @@
 #include "databasepanels/exporttags.h"
+#include "databasepanels/celledit.h"
 #include "ui_exporttags.h"
 
 #include "database/blockpropertyfiltermodel.h"
@@ -145,6 +146,7 @@ QString ExportTags::headerText(int column)
 
 ExportTags::~ExportTags()
 {
+    commitCellInEdit(this);
     if (m_project)
         disconnect(m_project, &LumaflwProjectCore::modified, this, nullptr);
     delete m_form;

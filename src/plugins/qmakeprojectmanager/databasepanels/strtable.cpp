@@ -1,4 +1,5 @@
 #include "databasepanels/strtable.h"
+#include "databasepanels/celledit.h"
 #include "ui_strtable.h"
 
 #include "database/registervartabledata.h"
@@ -46,6 +47,7 @@ void StrTable::setProject(LumaflwProjectCore *project)
 
 StrTable::~StrTable()
 {
+    commitCellInEdit(this);
     delete m_form;
 }
 

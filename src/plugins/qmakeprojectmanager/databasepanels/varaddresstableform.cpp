@@ -1,5 +1,6 @@
 #include "databasepanels/varaddresstableform.h"
 
+#include "databasepanels/celledit.h"
 #include "databasepanels/workbookcells.h"
 
 #include "ui_varaddresstableform.h"
@@ -117,6 +118,7 @@ VarAddressTableForm::VarAddressTableForm(LumaflwProjectCore *project, QWidget *p
 
 VarAddressTableForm::~VarAddressTableForm()
 {
+    commitCellInEdit(this);
     delete m_form;
 }
 

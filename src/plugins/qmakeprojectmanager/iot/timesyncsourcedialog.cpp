@@ -97,7 +97,7 @@ void NewTimeSyncSourceDialog::validateLineEdit(const QString &text)
     if (m_timeSource->currentIndex() == NtpSource) {
         // An NTP source needs its server: an empty address names none.
         quint32 address = 0;
-        allowed = !text.trimmed().isEmpty() && Ipv4Address::fieldValue(text, &address);
+        allowed = Ipv4Address::wholeValue(text, &address);
     }
     okButton()->setEnabled(allowed);
     addAndContinueButton()->setEnabled(allowed);

@@ -251,7 +251,7 @@ QByteArray TimeSyncSourceTableData::toByteArray()
     const QString table = tr("Time Sync Source Table");
     for (int r = 0; r < m_model->rowCount(); ++r) {
         quint32 ip = 0;
-        const bool isIpv4 = Ipv4Address::parse(m_model->item(r, IpColumn)->text(), &ip);
+        const bool isIpv4 = Ipv4Address::fieldValue(m_model->item(r, IpColumn)->text(), &ip);
         records.appendU32(quint32(cellNumber(m_model->item(r, TypeColumn)->text())));
         records.appendU32(isIpv4 ? ip : 0u);
         records.appendU32(quint32(cellNumber(m_model->item(r, PortColumn)->text())));

@@ -2,6 +2,7 @@
 
 #include "database/checkboxdelegateate.h"
 #include "database/comboboxdelegate.h"
+#include "databasepanels/celledit.h"
 #include "metering/ainconfigtabledata.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
@@ -68,7 +69,10 @@ InputConfigForm::InputConfigForm(const Descriptor &descriptor, QWidget *parent)
     setEnabled(false);
 }
 
-InputConfigForm::~InputConfigForm() = default;
+InputConfigForm::~InputConfigForm()
+{
+    commitCellInEdit(this);
+}
 
 void InputConfigForm::setProject(LumaflwProjectCore *project)
 {

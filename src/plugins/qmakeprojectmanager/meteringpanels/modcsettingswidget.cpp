@@ -1,5 +1,6 @@
 #include "meteringpanels/modcsettingswidget.h"
 
+#include "databasepanels/celledit.h"
 #include "meteringpanels/fielddelegates.h"
 
 #include "database/datafiltermodel.h"
@@ -96,7 +97,10 @@ ModcSettingsWidget::ModcSettingsWidget(LumaflwProjectCore *project, QWidget *par
     setProject(project);
 }
 
-ModcSettingsWidget::~ModcSettingsWidget() = default;
+ModcSettingsWidget::~ModcSettingsWidget()
+{
+    commitCellInEdit(this);
+}
 
 void ModcSettingsWidget::buildForm()
 {

@@ -118,6 +118,7 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core->deviceLink(), &ProjectDeviceLink::stopOnlinePlugin, this, &LumaflwProject::stopOnlinePlugin);
     connect(m_core->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
             [this] { emit plcParametersChanged(projectTree()->plcParameters); });
+    connect(m_core->deviceLink(), &ProjectDeviceLink::filesUnpacked, this, &LumaflwProject::takeFilesAsTheyAreNow);
     // Each edit of the core rewrites its project-file lines, then tells the editor.
     const auto writeThenNotify = [this](void (LumaflwProject::*writer)()) {
         return [this, writer] {
@@ -1370,6 +1371,15 @@ void LumaflwProject::watchAwaitedPacks()
     // While the project cannot sync the change stays unsaid: the reading's end looks again.
     if (packsCanBeBound() && !m_core->takeAwaitedPacksChangedSinceRead().isEmpty())
         QTimer::singleShot(0, this, &LumaflwProject::bindArrivedPacks);
+}
+
+bool LumaflwProject::takeFilesAsTheyAreNow()
+{
+    if (!Core::DocumentManager::checkOpenDocuments())
+        return false;
+    if (!m_opening && m_core->projectFileState() == LumaflwProjectCore::ProjectFileRead)
+        syncProjectData();
+    return true;
 }
 
 void LumaflwProject::syncProjectData()

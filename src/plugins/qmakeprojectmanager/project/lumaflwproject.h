@@ -156,6 +156,11 @@ public:
     void downloadProjectFromDevice();
     void updateDisplayData();
     void syncProjectData();
+    // After the IDE itself wrote the project's files (or before it works on them): open
+    // documents are compared with their files (read again, or asked about when edited)
+    // and the models of closed diagrams are read again where their files changed. False
+    // when a question about a changed file is already open: nothing was taken.
+    bool takeFilesAsTheyAreNow();
     // Diagrams waiting for a pack whose file has come are bound against it as it is now,
     // before anyone can open or change it (a sync); called as "lib" or such a file changes.
     void bindArrivedPacks();

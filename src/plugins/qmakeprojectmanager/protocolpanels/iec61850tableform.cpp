@@ -1,5 +1,6 @@
 #include "protocolpanels/iec61850tableform.h"
 
+#include "databasepanels/celledit.h"
 #include "protocolpanels/workbookexport.h"
 
 #include "ui_iec61850tableform.h"
@@ -100,6 +101,7 @@ Iec61850TableForm::Iec61850TableForm(LumaflwProjectCore *project, QWidget *paren
 
 Iec61850TableForm::~Iec61850TableForm()
 {
+    commitCellInEdit(this);
     delete ui;
 }
 

@@ -1,5 +1,6 @@
 #include "protocolpanels/mastertableform.h"
 
+#include "databasepanels/celledit.h"
 #include "ui_mastertableform.h"
 
 #include "protocolpanels/workbookexport.h"
@@ -90,6 +91,7 @@ MasterTableForm::MasterTableForm(const Descriptor &descriptor, QWidget *parent)
 
 MasterTableForm::~MasterTableForm()
 {
+    commitCellInEdit(this);
     delete ui;
 }
 

@@ -1,5 +1,6 @@
 #include "protocolpanels/mqtttableform.h"
 
+#include "databasepanels/celledit.h"
 #include "protocolpanels/workbookexport.h"
 
 #include "databasepanels/importmqttfromexcell.h"
@@ -128,6 +129,11 @@ MqttTableForm::MqttTableForm(LumaflwProjectCore *project, QWidget *parent)
         locked << addButton(kind) << removeButton(kind);
     setFillLockedButtons(locked);
     setProject(project);
+}
+
+MqttTableForm::~MqttTableForm()
+{
+    commitCellInEdit(this);
 }
 
 PanelTableData *MqttTableForm::tablesOf(ProjectDataTree *tree) const

@@ -16,6 +16,7 @@ class MqttTableForm : public TwoLevelTableForm
     Q_OBJECT
 public:
     explicit MqttTableForm(LumaflwProjectCore *project, QWidget *parent = nullptr);
+    ~MqttTableForm() override;
 
     // Writes the four tables into a copy of the template; false (after a warning)
     // when the file could not be written.

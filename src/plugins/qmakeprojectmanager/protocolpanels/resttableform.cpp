@@ -1,5 +1,6 @@
 #include "protocolpanels/resttableform.h"
 
+#include "databasepanels/celledit.h"
 #include "iot/restrowdialogs.h"
 #include "model/projectdatatree.h"
 #include "userprompt/userprompt.h"
@@ -42,6 +43,11 @@ RestTableForm::RestTableForm(LumaflwProjectCore *project, QWidget *parent)
     : TwoLevelTableForm(restSides(), parent)
 {
     setProject(project);
+}
+
+RestTableForm::~RestTableForm()
+{
+    commitCellInEdit(this);
 }
 
 PanelTableData *RestTableForm::tablesOf(ProjectDataTree *tree) const

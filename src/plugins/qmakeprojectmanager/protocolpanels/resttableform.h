@@ -10,6 +10,7 @@ class RestTableForm : public TwoLevelTableForm
     Q_OBJECT
 public:
     explicit RestTableForm(LumaflwProjectCore *project, QWidget *parent = nullptr);
+    ~RestTableForm() override;
 
 public slots:
     void insertRestServerRow(pREST_ServerObjectRow_t row);

@@ -1,5 +1,6 @@
 #include "protocolpanels/timesyncsourcetableform.h"
 
+#include "databasepanels/celledit.h"
 #include "protocolpanels/protocoltablepanel.h"
 
 #include "database/blocklabellist.h"
@@ -158,6 +159,11 @@ TimeSyncSourceTableForm::TimeSyncSourceTableForm(LumaflwProjectCore *project, QW
     connect(m_view, &QTreeView::doubleClicked, this, &TimeSyncSourceTableForm::onTreeView_timeSyncDoubleClicked);
     QMetaObject::connectSlotsByName(this);
     setProject(project);
+}
+
+TimeSyncSourceTableForm::~TimeSyncSourceTableForm()
+{
+    commitCellInEdit(this);
 }
 
 TimeSyncSourceTableData *TimeSyncSourceTableForm::sources() const

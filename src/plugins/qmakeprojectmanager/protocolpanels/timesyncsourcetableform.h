@@ -24,6 +24,7 @@ class TimeSyncSourceTableForm : public QWidget
     Q_OBJECT
 public:
     explicit TimeSyncSourceTableForm(LumaflwProjectCore *project, QWidget *parent = nullptr);
+    ~TimeSyncSourceTableForm() override;
 
     void setProject(LumaflwProjectCore *project);
     // Header texts, the kind delegate (when asked), column widths, rows by order number.

@@ -35,7 +35,8 @@ QString unsignedNumber(qint64 value, int bits)
 
 QString ipv4(const QString &text)
 {
-    return Ipv4Address::isValid(text) ? QString() : tr("a whole IPv4 address such as 192.168.1.10.");
+    quint32 address = 0;
+    return Ipv4Address::wholeValue(text, &address) ? QString() : tr("a whole IPv4 address such as 192.168.1.10.");
 }
 
 bool labelGoesToLineRecord(int lcdMenuState)

@@ -14,7 +14,8 @@ QString latin1Text(const QString &text, int bytes);
 QString hexBytes(const QString &text, int bytes);
 // A number kept in `bits` unsigned bits.
 QString unsignedNumber(qint64 value, int bits);
-// A dotted IPv4 address the device keeps as four bytes: four decimal octets.
+// A dotted IPv4 address the device keeps as four bytes, read as every IPv4 field reads
+// it (Ipv4Address::wholeValue): empty names no address and is refused.
 QString ipv4(const QString &text);
 
 // Whether a block's line label goes into its line record, by the block's choice of

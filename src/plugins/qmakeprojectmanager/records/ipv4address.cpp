@@ -19,11 +19,11 @@ int octet(const QString &part)
     }
     return value <= 255 ? value : -1;
 }
-} // namespace
 
+// Four dotted octets, nothing around them.
 bool parse(const QString &text, quint32 *value)
 {
-    const QStringList parts = text.trimmed().split(QLatin1Char('.'));
+    const QStringList parts = text.split(QLatin1Char('.'));
     if (parts.size() != 4)
         return false;
     quint32 address = 0;
@@ -36,6 +36,7 @@ bool parse(const QString &text, quint32 *value)
     *value = address;
     return true;
 }
+} // namespace
 
 QString text(quint32 value)
 {
@@ -48,13 +49,18 @@ QString text(quint32 value)
 
 bool fieldValue(const QString &text, quint32 *value)
 {
-    // Blanks and a line break around a pasted address are no part of it.
-    const QString address = text.trimmed();
-    if (address.isEmpty()) {
+    if (text.trimmed().isEmpty()) {
         *value = 0;
         return true;
     }
-    return parse(address, value);
+    return wholeValue(text, value);
+}
+
+bool wholeValue(const QString &text, quint32 *value)
+{
+    // Blanks and a line break around a pasted address are no part of it.
+    const QString address = text.trimmed();
+    return !address.isEmpty() && parse(address, value);
 }
 
 QString fieldText(const QString &text)

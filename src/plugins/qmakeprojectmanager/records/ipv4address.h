@@ -6,20 +6,15 @@
 // decimal ("010" is ten), never as octal.
 namespace Ipv4Address {
 
-// The address with its first octet in the top byte; false (value unchanged) when
-// the text is no such address.
-bool parse(const QString &text, quint32 *value);
-inline bool isValid(const QString &text)
-{
-    quint32 value = 0;
-    return parse(text, &value);
-}
 QString text(quint32 value);
-// An IPv4 field's text as its record keeps it, blanks and line breaks around it left
-// out: empty is 0.0.0.0, else a whole address. False (value unchanged) for anything
-// else, such as an address cut short ("192.168.1", "10..0.1"): every IPv4 field
-// refuses those.
+// What address an IPv4 field's text holds, whoever reads it (a dialog, a cell, an
+// import, Build): blanks and line breaks around it left out, the first octet in the
+// top byte; empty is 0.0.0.0, else a whole address. False (value unchanged) for
+// anything else, such as an address cut short ("192.168.1", "10..0.1"): every IPv4
+// field refuses those.
 bool fieldValue(const QString &text, quint32 *value);
+// The same for a field that must name an address: an empty field names none (false).
+bool wholeValue(const QString &text, quint32 *value);
 // An IPv4 field's text as a record keeping text stores it: the address written plainly
 // (" 192.168.001.010\n" is "192.168.1.10"), empty for an empty field, and any other
 // text unchanged (for the field's check to refuse).

@@ -1,10 +1,17 @@
 #include "diskchange.h"
 #include "plantfixture.h"
 #include "shellfixture.h"
+#include "standindevice.h"
 
+#include "comm/connectionsettings.h"
+#include "comm/intercommunicator.h"
+#include "comm/tcpcommunicator.h"
 #include "databasepanels/exporttags.h"
-
 #include "document/diagramfile.h"
+#include "model/projectdatatree.h"
+#include "project/archive/foldercompressor.h"
+#include "project/core/lumaflwprojectcore.h"
+#include "project/core/projectdevicelink.h"
 #include "model/blockloaddata.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
@@ -29,6 +36,7 @@
 #include <QTextDocumentFragment>
 
 #include <functional>
+#include <optional>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -57,6 +65,8 @@ private slots:
     void noKeepsTheEditsUntilTheyAreSaved();
     void saveProjectAsSaysWhatTheCopyHolds_data();
     void saveProjectAsSaysWhatTheCopyHolds();
+    void aDownloadOverAnEditedDiagramAsksFirst_data();
+    void aDownloadOverAnEditedDiagramAsksFirst();
     void everyPathAsksBeforeEditsMeetTheFileKeepMine_data();
     void everyPathAsksBeforeEditsMeetTheFileKeepMine();
     void everyPathAsksBeforeEditsMeetTheFileTakeTheFiles_data();
@@ -92,6 +102,21 @@ private:
     static bool moveTheBlock(Nodewright *editor);
     static void ctrlS(Nodewright *editor);
     static void closeProject(LumaflwProject *project);
+    // Done before the change for the paths that need it (the device linked, the editor
+    // closed), so that the path itself is taken at once; paths that need it do it too.
+    using Preparation = std::function<bool(TestShellDiskFiles *, LumaflwProject *, Nodewright *&editor)>;
+    static QMap<QString, Preparation> preparations();
+    // The project linked over loopback TCP to the stand-in device, which holds the
+    // project's files packed as a download brings them, with downloaded() for extra.kvo;
+    // Run and Download Project From Device enabled. Done once per row.
+    bool linkTheDevice(LumaflwProject *project);
+    static QByteArray downloaded();
+    // Download Project From Device into the project's own folder, replacing its files:
+    // written, or (where extra.kvo is a link) refused naming it, leaving the folder as it was.
+    Nodewright *downloadIntoTheProjectFolder(LumaflwProject *project, const QString &extra, Nodewright *editor);
+    // What the path wrote into extra.kvo (downloaded()) is on disk, in the editor, in the
+    // project's model and in the image Build makes.
+    void pathWriteIsTheFile(LumaflwProject *project, const QString &extra, Nodewright *editor, const QString &name);
     // The paths that write extra.kvo while no editor holds it, and what they need.
     // extra.kvo (and its pack) as the path needs it, written before the project opens:
     // a block number that does not fit its kind for the repair, a pack's user for the
@@ -118,6 +143,7 @@ private:
     // and linked to In0 and Out0, as a user draws it, and the pack saved: the pins reach
     // another number, which the diagrams placing the pack take.
     bool replaceThePacksGate(const QString &packPath);
+
     // The rows of everyPathAsksBeforeEditsMeetTheFile*: every path that can meet an
     // edited editor crossed with every change.
     static void editedRows();
@@ -162,6 +188,12 @@ private:
     std::unique_ptr<ShellHost> m_host;
     QHash<QByteArray, QByteArray> m_freshImages;
     QHash<QString, Outcome> m_noChange;
+    std::unique_ptr<StandInDevice> m_device;
+    // What the stand-in device received from the path (empty when the send was refused);
+    // unset for paths that send nothing.
+    std::optional<QByteArray> m_received;
+    // What the path itself wrote into extra.kvo; null for paths that write nothing there.
+    QByteArray m_pathWrote;
 };
 
 void TestShellDiskFiles::initTestCase()
@@ -185,6 +217,9 @@ void TestShellDiskFiles::cleanup()
     UserPrompt::setBoxHandler(nullptr);
     UserPrompt::stopRecording();
     ShellHost::closeEverything();
+    m_device.reset();
+    m_received.reset();
+    m_pathWrote.clear();
 }
 
 QByteArray TestShellDiskFiles::constantDiagram(const QByteArray &label, int value)
@@ -583,7 +618,168 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
                    ShellHost::commandAction("ProjectExplorer.Build")->trigger();
                    return editor;
                });
+    all.insert(QStringLiteral("Send"), [](TestShellDiskFiles *test, LumaflwProject *project, const QString &extra,
+                                          Nodewright *editor) {
+        // The Run command, and the transfer it starts run to its end; a refusal names the diagram.
+        if (!test->linkTheDevice(project)) {
+            QTest::qFail("The project is not linked to the device.", __FILE__, __LINE__);
+            return editor;
+        }
+        InterCommunicator *communicator = project->communicator();
+        QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+        QSignalSpy running(communicator, &InterCommunicator::transferRunningChanged);
+        ShellHost::commandAction("ProjectExplorer.Run")->trigger();
+        const bool ended = QTest::qWaitFor([&] {
+            return (!running.isEmpty() && !running.last().first().toBool())
+                   || !ShellHost::boxesWith(QStringLiteral("Error Code: 19")).isEmpty();
+        }, 10000);
+        test->m_received = test->m_device->received.value(2);
+        communicator->disconnectFromdevice();
+        if (!ended)
+            QTest::qFail("The send neither ended nor was refused.", __FILE__, __LINE__);
+        else if (test->m_received->isEmpty()
+                 && !ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()))
+            QTest::qFail("The send was refused without naming the diagram.", __FILE__, __LINE__);
+        return editor;
+    });
+    all.insert(QStringLiteral("download into the project folder"),
+               [](TestShellDiskFiles *test, LumaflwProject *project, const QString &extra, Nodewright *editor) {
+                   return test->downloadIntoTheProjectFolder(project, extra, editor);
+               });
+    all.insert(QStringLiteral("download into the project folder (closed)"),
+               [](TestShellDiskFiles *test, LumaflwProject *project, const QString &extra, Nodewright *) {
+                   test->downloadIntoTheProjectFolder(project, extra, nullptr);
+                   return static_cast<Nodewright *>(nullptr);
+               });
     return all;
+}
+
+QMap<QString, TestShellDiskFiles::Preparation> TestShellDiskFiles::preparations()
+{
+    QMap<QString, Preparation> all;
+    const Preparation link = [](TestShellDiskFiles *test, LumaflwProject *project, Nodewright *&) {
+        return test->linkTheDevice(project);
+    };
+    all.insert(QStringLiteral("Send"), link);
+    all.insert(QStringLiteral("download into the project folder"), link);
+    all.insert(QStringLiteral("download into the project folder (closed)"),
+               [](TestShellDiskFiles *test, LumaflwProject *project, Nodewright *&editor) {
+                   if (!test->linkTheDevice(project) || (editor && !Core::EditorManager::closeEditor(editor, false)))
+                       return false;
+                   editor = nullptr;
+                   return true;
+               });
+    // The IDE's own writes of closed diagrams meet extra.kvo closed.
+    const Preparation close = [](TestShellDiskFiles *, LumaflwProject *, Nodewright *&editor) {
+        if (editor && !Core::EditorManager::closeEditor(editor, false))
+            return false;
+        editor = nullptr;
+        return true;
+    };
+    for (const QString &path : paths().keys())
+        if (writesItClosed(path))
+            all.insert(path, close);
+    return all;
+}
+
+QByteArray TestShellDiskFiles::downloaded()
+{
+    return constantDiagram("Eight", 8);
+}
+
+bool TestShellDiskFiles::linkTheDevice(LumaflwProject *project)
+{
+    InterCommunicator *communicator = project->communicator();
+    if (m_device && m_device->hasClient() && communicator->isConnected())
+        return true;
+    m_device = std::make_unique<StandInDevice>();
+    // The project's files as they were, but for extra.kvo, packed as the device keeps them.
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString packed = m_host->dir.filePath(QFileInfo(folder).fileName() + QStringLiteral("_device"));
+    QDir(packed).removeRecursively();
+    if (!QDir().mkpath(packed) || !QFile::copy(project->projectFilePath(), packed + QLatin1Char('/') + QFileInfo(project->projectFilePath()).fileName())
+        || !QFile::copy(folder + QStringLiteral("/main.kvo"), packed + QStringLiteral("/main.kvo")))
+        return false;
+    m_host->write(QFileInfo(packed).fileName() + QStringLiteral("/extra.kvo"), downloaded());
+    FolderCompressor compressor;
+    if (!compressor.packFolder(packed, packed + QStringLiteral(".zip"), true))
+        return false;
+    m_device->files[FileProjectArchive] = ProjectDeviceLink::archiveEnvelope(contents(packed + QStringLiteral(".zip")), 0);
+
+    communicator->setComInterface(ComTcp);
+    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
+    communicator->tcpcomm()->connection()->port = m_device->port();
+    communicator->tcpcomm()->setStopOnlineWaitMs(10);
+    communicator->tcpcomm()->setResetWaitMs(10);
+    project->core()->deviceLink()->setSecondLength(1);
+    QSignalSpy up(communicator, &InterCommunicator::connected);
+    communicator->connectToDevice();
+    if (!QTest::qWaitFor([&] { return up.count() == 1 && m_device->hasClient(); }, 5000))
+        return false;
+    project->projectTree()->versionCompatible = true;
+    project->projectTree()->deviceCompatible = true;
+    project->core()->setProjectFilesSupported(true);
+    m_host->plugin->updateRunActions();
+    m_host->projectExplorer->setCurrentNode(project->rootProjectNode());
+    return ShellHost::commandAction("ProjectExplorer.Run")->isEnabled()
+           && ShellHost::commandAction("Corvanta.DownloadProject")->isEnabled();
+}
+
+Nodewright *TestShellDiskFiles::downloadIntoTheProjectFolder(LumaflwProject *project, const QString &extra,
+                                                              Nodewright *editor)
+{
+    if (!linkTheDevice(project)) {
+        QTest::qFail("The project is not linked to the device.", __FILE__, __LINE__);
+        return editor;
+    }
+    // The folder chosen is the project's own, and the user says to replace its files;
+    // any other question is answered as before.
+    UserPrompt::setScriptedPath(QFileInfo(project->projectFilePath()).absolutePath());
+    const std::function<int(QMessageBox &)> before = UserPrompt::boxHandler();
+    UserPrompt::setBoxHandler([before](QMessageBox &box) {
+        if (box.text().contains(QStringLiteral("Replace them?")))
+            return int(QMessageBox::Yes);
+        return before ? before(box) : int(QMessageBox::Ok);
+    });
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    ShellHost::commandAction("Corvanta.DownloadProject")->trigger();
+    const bool ended = QTest::qWaitFor([&] {
+        return !ShellHost::boxesWith(QStringLiteral("Project Download")).isEmpty()
+               || ShellHost::anyWrittenContains(written, QStringLiteral("was not extracted"));
+    }, 10000);
+    UserPrompt::setBoxHandler(before);
+    UserPrompt::setScriptedPath(QString());
+    project->communicator()->disconnectFromdevice();
+    const bool replaced = ended && !ShellHost::boxesWith(QStringLiteral("Project Downloaded Succesfully")).isEmpty();
+    if (!QFileInfo(extra).isSymLink()) {
+        if (!replaced)
+            QTest::qFail("The download did not replace the project's files.", __FILE__, __LINE__);
+        m_pathWrote = downloaded();
+    } else if (replaced || !ShellHost::anyWrittenContains(written, QStringLiteral("%1 is a link").arg(extra).toHtmlEscaped())) {
+        QTest::qFail("The download wrote through a link, or was refused without naming it.", __FILE__, __LINE__);
+    }
+    return editor;
+}
+
+void TestShellDiskFiles::pathWriteIsTheFile(LumaflwProject *project, const QString &extra, Nodewright *editor,
+                                            const QString &name)
+{
+    QCOMPARE(contents(extra), m_pathWrote);
+    if (editor && Core::EditorManager::documentModel()->documentForFilePath(extra)) {
+        QCOMPARE(shownLabel(editor), QStringLiteral("Eight"));
+        QVERIFY(editor->document()->unreadReason().isEmpty());
+        QVERIFY(!editor->document()->isModified());
+    }
+    const ProjectData *held = project->dataOfFilename(extra);
+    QVERIFY(held && held->blocks.size() == 1);
+    QCOMPARE(held->blocks.first()->lineDescription, QStringLiteral("Eight"));
+    // The project file came anew too: the build waits until it is read.
+    QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
+    buildImage(project);
+    QTRY_VERIFY_WITH_TIMEOUT(ShellHost::anyWrittenContains(written, QStringLiteral("Output created")), 10000);
+    const QByteArray built = contents(project->projectBinaryPath());
+    QVERIFY(!built.isEmpty());
+    QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), m_pathWrote));
 }
 
 QMap<QString, std::function<bool(const QString &)>> TestShellDiskFiles::changes()
@@ -658,11 +854,8 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         QVERIFY(Core::EditorManager::closeEditor(editor, false));
         editor = nullptr;
     }
-    // So do the IDE's own writes of closed diagrams.
-    if (writesItClosed(path)) {
-        QVERIFY(Core::EditorManager::closeEditor(editor, false));
-        editor = nullptr;
-    }
+    if (preparations().contains(path))
+        QVERIFY(preparations().value(path)(this, project, editor));
     QVERIFY(changes().value(change)(extra));
     const bool gone = change == QLatin1String("deleted");
     const bool unreadable = change == QLatin1String("unreadable");
@@ -670,6 +863,11 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     const QString lib = QFileInfo(projectFile).absolutePath() + QStringLiteral("/lib");
     editor = paths().value(path)(this, project, extra, editor);
     QVERIFY(!QTest::currentTestFailed());
+    // The download writes extra.kvo itself, as the user chose.
+    if (!m_pathWrote.isNull()) {
+        pathWriteIsTheFile(project, extra, editor, name);
+        return;
+    }
     const bool open = editor && Core::EditorManager::documentModel()->documentForFilePath(extra);
     // What the user chose for the file: Ctrl+S writes the editor's diagram back where it is gone.
     const bool writtenBack = gone && path == QLatin1String("Ctrl+S");
@@ -705,6 +903,9 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
         QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk, lib));
     }
+    // What the device received is what Build makes: nothing where Build refuses.
+    if (m_received)
+        QCOMPARE(*m_received, built);
 }
 
 void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow_data()
@@ -1034,6 +1235,49 @@ void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds()
     QCOMPARE(shownLabel(editor), QStringLiteral("Nine"));
 }
 
+void TestShellDiskFiles::aDownloadOverAnEditedDiagramAsksFirst_data()
+{
+    // The answer to whether the editor reads its file again.
+    QTest::addColumn<int>("answer");
+    QTest::newRow("reload") << int(QMessageBox::Yes);
+    QTest::newRow("keep the edit") << int(QMessageBox::No);
+}
+
+// extra.kvo is open with an unsaved edit when another program changes it, and the user
+// downloads the project into its own folder, replacing its files: the edit is not lost
+// unasked. Reloading shows, holds and builds what the download wrote; keeping the edit
+// leaves it in the editor, unsaved, and the file as the download wrote it.
+void TestShellDiskFiles::aDownloadOverAnEditedDiagramAsksFirst()
+{
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("download_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
+    QVERIFY(project);
+    const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
+    Nodewright *editor = m_host->showDiagram(extra);
+    QVERIFY(editor);
+    QVERIFY(linkTheDevice(project));
+    QVERIFY(moveTheBlock(editor));
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        return box.text().contains(QStringLiteral("Do you want to reload it?")) ? answer : int(QMessageBox::Ok);
+    });
+    QVERIFY(changeOnDisk(extra, constantDiagram("Nine", 9), true));
+    QCOMPARE(downloadIntoTheProjectFolder(project, extra, editor), editor);
+    QVERIFY(!QTest::currentTestFailed());
+
+    const QList<UserPrompt::Record> asked = ShellHost::boxesWith(QStringLiteral("Do you want to reload it?"));
+    QCOMPARE(asked.size(), 1);
+    QVERIFY2(asked.first().text.contains(QDir::toNativeSeparators(extra)), qPrintable(asked.first().text));
+    QCOMPARE(contents(extra), downloaded());
+    if (answer == QMessageBox::No) {
+        QVERIFY(editor->document()->isModified());
+        QCOMPARE(shownLabel(editor), QStringLiteral("Seven"));
+        return;
+    }
+    pathWriteIsTheFile(project, extra, editor, name);
+}
+
 void TestShellDiskFiles::editedRows()
 {
     QTest::addColumn<QString>("path");
@@ -1046,6 +1290,9 @@ void TestShellDiskFiles::editedRows()
         // or needs a fixture of its own (a repair, a pack's user), has its rows in
         // everyPathTakesTheFileAsItIsNow only.
         if (writesItClosed(path) || rewritesTheFile(path) || !editLeftBy(path).isEmpty())
+            continue;
+        // The download writes extra.kvo itself: its edited case is aDownloadOverAnEditedDiagramAsksFirst.
+        if (path.startsWith(QLatin1String("download into the project folder")))
             continue;
         for (const QString &change : changes().keys())
             QTest::newRow(qPrintable(path + QStringLiteral(", ") + change)) << path << change;

@@ -35,8 +35,6 @@
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
 #include <QApplication>
-#include <QPointer>
-#include <QScopeGuard>
 #include <QComboBox>
 #include <QDoubleSpinBox>
 #include <QFile>
@@ -51,6 +49,7 @@
 #include <QSqlRecord>
 #include <QTreeView>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 #include <limits>
@@ -146,8 +145,11 @@ bool holds(const QString &cell, const QString &typed, bool real)
         if (cellWhole && quint32(stored) == bitsOf(value))
             return true;
     }
+    // An address is kept packed into a number, or written plainly as the row dialogs
+    // write it (blanks around it left out, leading zeros dropped).
     quint32 address = 0;
-    if (Ipv4Address::parse(typed, &address) && cellWhole && quint32(stored) == address)
+    if (Ipv4Address::wholeValue(typed, &address)
+        && ((cellWhole && quint32(stored) == address) || cell == Ipv4Address::fieldText(typed)))
         return true;
     return false;
 }
@@ -714,7 +716,7 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt_data()
     QTest::addColumn<QString>("typed");
     const QStringList probes{QStringLiteral("-1"), QStringLiteral("65536"), QStringLiteral("4294967296"),
                              QStringLiteral("1,000"), QStringLiteral(" 12"), QStringLiteral("x\u20ACy"),
-                             QString(300, QLatin1Char('w'))};
+                             QString(300, QLatin1Char('w')), QStringLiteral(" 10.0.0.5")};
     const QList<RowDialog> dialogs = rowDialogs();
     for (int d = 0; d < dialogs.size(); ++d) {
         Fixture fixture;
@@ -765,12 +767,6 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
         || !(qobject_cast<QLineEdit *>(editor) || qobject_cast<QAbstractSpinBox *>(editor)))
         QSKIP("the cell's editor takes no text");
     const bool real = qobject_cast<QDoubleSpinBox *>(editor);
-    // An editor still open when the panel goes commits into the panel being deleted.
-    QPointer<QWidget> open(editor);
-    const auto closing = qScopeGuard([&open] {
-        if (open && open->isVisible())
-            QTest::keyClick(open, Qt::Key_Escape);
-    });
     UserPrompt::clearRecorded();
     typeInto(editor, typed);
     const QString shown = textOf(editor);
@@ -797,6 +793,25 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
         QVERIFY2(false, qPrintable(QStringLiteral("the editor showed \"%1\" for \"%2\"; stored: %3")
                                        .arg(shown.left(40), typed.left(40), changed.join(QLatin1Char('\n')))));
     QVERIFY2(held, qPrintable(changed.join(QLatin1Char('\n'))));
+    // An address cell stores the address as the row dialog does, and Build writes it.
+    quint32 address = 0;
+    const QString plain = Ipv4Address::fieldText(shown);
+    if (!Ipv4Address::wholeValue(shown, &address) || plain == shown)
+        return;
+    const bool storedPlainly = std::any_of(changed.cbegin(), changed.cend(), [&](const QString &row) {
+        return row.section(QLatin1Char(':'), 1).split(QLatin1Char('|')).contains(plain);
+    });
+    if (!storedPlainly)
+        return; // a text that is no address field, kept as typed
+    QCOMPARE(cells->model()->data(index).toString(), plain);
+    opened.panel.reset();
+    if (opened.entry.complete)
+        opened.entry.complete(*opened.fixture.core->projectTree());
+    QStringList output;
+    const QByteArray image = reopenedBuild(opened.fixture, &output);
+    QVERIFY2(!image.isEmpty(), qPrintable(output.join(QLatin1Char('\n'))));
+    const QByteArray bytes = QByteArray::fromHex(QByteArray::number(address, 16).rightJustified(8, '0'));
+    QVERIFY2(image.contains(bytes), qPrintable(QString::fromLatin1(bytes.toHex(' '))));
 }
 
 QTEST_MAIN(TestDatabaseEveryField)

@@ -302,6 +302,8 @@ void ProjectDeviceLink::handleArchive(const QByteArray &data)
     }
     const bool unpacked = compressor.unpackArchive(archiver->archiveFilePath(), folder, true);
     SendingProgressDialog::instance()->closeAndDelete();
+    // What shows or holds those files takes them as they are now, before anything is said.
+    emit filesUnpacked(folder);
     if (unpacked) {
         // A refused archive leaves the folder as it was, without a copy of itself; an
         // accepted one replaces the copy an earlier download left.

@@ -57,6 +57,8 @@ public slots:
 signals:
     void stopOnlinePlugin();
     void plcParametersChanged();
+    // A download wrote, or tried to write, the project's files into folder.
+    void filesUnpacked(const QString &folder);
 
 private:
     void handleFile(u8_t file, const QByteArray &data);

@@ -302,7 +302,7 @@ void ConnectionForm::on_lineEdit_ServerIP_textChanged(const QString &text)
     if (!m_connection)
         return;
     quint32 address = 0;
-    const bool whole = !text.trimmed().isEmpty() && Ipv4Address::fieldValue(text, &address);
+    const bool whole = Ipv4Address::wholeValue(text, &address);
     if (!whole && m_connection->host == m_linkHost)
         return;
     m_connection->host = whole ? Ipv4Address::text(address) : m_linkHost;

@@ -1,4 +1,5 @@
 #include "../../compiler/compilefixture.h"
+#include "tablesetrows.h"
 
 #include "compiler/kvocompiler.h"
 #include "database/modeltableset.h"
@@ -12,6 +13,7 @@
 
 #include <QFile>
 #include <QSet>
+#include <QStandardItemModel>
 #include <QTemporaryDir>
 #include <QTextDocumentFragment>
 #include <QtTest>
@@ -20,6 +22,8 @@
 #include <memory>
 
 namespace {
+
+using namespace TableSetRows;
 
 // What a value written into a field is, for the checks of its build.
 enum class Fit { AtLimit, OnePast, BeyondLatin1, Unreadable };
@@ -93,19 +97,6 @@ private:
     QStringList m_output;
 };
 
-// Every table set the project core holds, found among its objects.
-QList<ModelTableSet *> tableSets(LumaflwProjectCore &core)
-{
-    QList<ModelTableSet *> sets = core.findChildren<ModelTableSet *>();
-    for (ModelTableSet *set : core.projectTree()->findChildren<ModelTableSet *>())
-        if (!sets.contains(set))
-            sets.append(set);
-    std::sort(sets.begin(), sets.end(), [](const ModelTableSet *a, const ModelTableSet *b) {
-        return a->caption(0) < b->caption(0);
-    });
-    return sets;
-}
-
 ModelTableSet *tableSet(LumaflwProjectCore &core, const QString &caption)
 {
     for (ModelTableSet *set : tableSets(core))
@@ -132,42 +123,16 @@ QString hexBytes(int count)
     return pieces.join(QLatin1Char(' '));
 }
 
-// A value every column takes: the row's parent is row 1 of its parent table, a block
-// column names block 5, a text fits its rule.
-QVariant fittingValue(const ModelTableSet::TableSpec &spec, int column, bool child)
+// Row 1 of every table of the set, as an earlier version stored it, the value given in
+// one column.
+std::function<void(LumaflwProjectCore &)> filling(const QString &set, int kind, const QString &column,
+                                                  const QVariant &value)
 {
-    const QString name = column < spec.modelColumns.size() ? spec.modelColumns.at(column)
-                                                           : spec.hiddenColumns.at(column - spec.modelColumns.size());
-    if (child && column == 1)
-        return 1;
-    if (spec.textColumns.contains(name)) {
-        if (spec.ipv4Columns.contains(name))
-            return QStringLiteral("10.0.0.1");
-        if (spec.hexByteColumns.contains(name))
-            return QStringLiteral("01");
-        return QStringLiteral("a");
-    }
-    if (spec.blockColumns.contains(name))
-        return 5;
-    if (spec.realColumns.contains(name))
-        return 0.0;
-    return 0;
-}
-
-// Row 1 of every table of the set, the value given in one column.
-void fillSet(ModelTableSet *set, int kind, const QString &column, const QVariant &value)
-{
-    for (int k = 0; k < set->tableCount(); ++k) {
-        const ModelTableSet::TableSpec &spec = set->spec(k);
-        const bool child = k != 0 && !spec.root;
-        QVariantList values;
-        const int columns = spec.modelColumns.size() + spec.hiddenColumns.size();
-        for (int c = 1; c < columns; ++c) {
-            const bool given = k == kind && c < spec.modelColumns.size() && spec.modelColumns.at(c) == column;
-            values << (given ? value : fittingValue(spec, c, child));
-        }
-        QVERIFY2(set->insertRow(k, values, 1) == 1, qPrintable(spec.table));
-    }
+    return [=](LumaflwProjectCore &earlier) {
+        ModelTableSet *tables = tableSet(earlier, set);
+        QVERIFY(tables);
+        fillSet(tables, kind, column, value);
+    };
 }
 
 } // namespace
@@ -188,6 +153,8 @@ private slots:
     void everyStoredFieldIsBuiltAsStoredOrRefused_data();
     void everyStoredFieldIsBuiltAsStoredOrRefused();
     void everyTextColumnHasItsFieldsRule();
+    void addressCellStoresWhatTheRowDialogStores_data();
+    void addressCellStoresWhatTheRowDialogStores();
     void ntpServerAddresses_data();
     void ntpServerAddresses();
 };
@@ -245,7 +212,15 @@ void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused_data()
             for (const QString &column : spec.ipv4Columns) {
                 const QString rule = QStringLiteral("a whole IPv4 address such as 192.168.1.10.");
                 row(column, "whole", QStringLiteral("203.0.113.7"), Fit::AtLimit, rule);
+                // Read as the row dialogs read it: blanks and a line break around it, leading zeros.
+                row(column, "blanks around", QStringLiteral(" 203.0.113.7  "), Fit::AtLimit, rule);
+                row(column, "line break after", QStringLiteral("203.0.113.7\n"), Fit::AtLimit, rule);
+                row(column, "tab and CR LF", QStringLiteral("\t203.0.113.7\r\n"), Fit::AtLimit, rule);
+                row(column, "leading zeros", QStringLiteral("203.000.113.007"), Fit::AtLimit, rule);
                 row(column, "cut short", QStringLiteral("10.0.0"), Fit::Unreadable, rule);
+                row(column, "empty", QString(), Fit::Unreadable, rule);
+                row(column, "blanks only", QStringLiteral("  \n"), Fit::Unreadable, rule);
+                row(column, "blank inside", QStringLiteral("203.0. 113.7"), Fit::Unreadable, rule);
             }
             for (auto it = spec.unsignedBits.cbegin(); it != spec.unsignedBits.cend(); ++it) {
                 if (spec.blockColumns.contains(it.key()) || spec.realColumns.contains(it.key()))
@@ -267,11 +242,7 @@ void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused()
     QFETCH(QVariant, value);
     QFETCH(int, fit);
     QFETCH(QString, rule);
-    StoredProject project([&](LumaflwProjectCore &earlier) {
-        ModelTableSet *tables = tableSet(earlier, set);
-        QVERIFY(tables);
-        fillSet(tables, kind, column, value);
-    });
+    StoredProject project(filling(set, kind, column, value));
     ModelTableSet *tables = tableSet(project.core(), set);
     QVERIFY(tables);
     // As the Output shows it.
@@ -304,6 +275,12 @@ void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused()
         else if (tables->spec(kind).ipv4Columns.contains(column))
             stored = QByteArray::fromHex("cb007107");
         QVERIFY2(image.contains(stored), qPrintable(QStringLiteral("format %1: %2 is not in the image").arg(format).arg(text)));
+        // An address written otherwise is built byte for byte as the plain one.
+        const QString plain = QStringLiteral("203.0.113.7");
+        if (tables->spec(kind).ipv4Columns.contains(column) && text != plain) {
+            StoredProject written(filling(set, kind, column, plain));
+            QCOMPARE(written.build(format).toHex(), image.toHex());
+        }
     }
 
     // Opening the project said once which rows need attention.
@@ -339,6 +316,59 @@ void TestProjectStoredFields::everyTextColumnHasItsFieldsRule()
         }
 }
 
+void TestProjectStoredFields::addressCellStoresWhatTheRowDialogStores_data()
+{
+    QTest::addColumn<QString>("set");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("column");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("stored"); // empty: refused, the cell shows the stored address again
+    QTemporaryDir dir;
+    LumaflwProjectCore core(dir.filePath(QStringLiteral("p.kvopro")));
+    for (const ModelTableSet *set : tableSets(core))
+        for (int kind = 0; kind < set->tableCount(); ++kind)
+            for (const QString &column : set->spec(kind).ipv4Columns) {
+                const auto row = [&](const char *what, const QString &typed, const QString &stored) {
+                    QTest::addRow("%s.%s %s", qPrintable(set->spec(kind).table), qPrintable(column), what)
+                        << set->caption(0) << kind << column << typed << stored;
+                };
+                row("blanks and a line break", QStringLiteral(" 203.0.113.7 \n"), QStringLiteral("203.0.113.7"));
+                row("leading zeros", QStringLiteral("203.000.113.007"), QStringLiteral("203.0.113.7"));
+                row("cut short", QStringLiteral(" 10.0.0"), QString());
+            }
+}
+
+// An address committed in a cell goes through the table set's cell write, which stores
+// it as the row dialog stores it (written plainly) or refuses it; Build writes it.
+void TestProjectStoredFields::addressCellStoresWhatTheRowDialogStores()
+{
+    QFETCH(QString, set);
+    QFETCH(int, kind);
+    QFETCH(QString, column);
+    QFETCH(QString, typed);
+    QFETCH(QString, stored);
+    StoredProject project(filling(set, kind, column, QStringLiteral("10.0.0.1")));
+    ModelTableSet *tables = tableSet(project.core(), set);
+    QVERIFY(tables);
+    QStandardItem *item = tables->model(kind)->item(0, tables->spec(kind).modelColumns.indexOf(column));
+    QVERIFY(item);
+    {
+        const QSignalBlocker quiet(tables->model(kind));
+        item->setText(typed);
+    }
+    QCOMPARE(tables->updateDatabaseTableModelitem(kind, item), !stored.isEmpty());
+    QCOMPARE(item->text(), stored.isEmpty() ? QStringLiteral("10.0.0.1") : stored);
+    const QByteArray image = project.build(18);
+    QVERIFY2(!image.isEmpty(), qPrintable(project.output().join(QLatin1Char('\n'))));
+    QVERIFY(image.contains(QByteArray::fromHex(stored.isEmpty() ? "0a000001" : "cb007107")));
+    // Opened again, the database holds it so.
+    LumaflwProjectCore reopened(project.projectFile());
+    ModelTableSet *again = tableSet(reopened, set);
+    QVERIFY(again);
+    QCOMPARE(again->model(kind)->item(0, again->spec(kind).modelColumns.indexOf(column))->text(),
+             stored.isEmpty() ? QStringLiteral("10.0.0.1") : stored);
+}
+
 void TestProjectStoredFields::ntpServerAddresses_data()
 {
     QTest::addColumn<int>("source");
@@ -348,6 +378,9 @@ void TestProjectStoredFields::ntpServerAddresses_data()
     QTest::newRow("NTP, cut short") << TimeSyncSourceTableData::NtpSource << "10.0.0" << true;
     QTest::newRow("NTP, empty") << TimeSyncSourceTableData::NtpSource << "" << true;
     QTest::newRow("NTP, 256") << TimeSyncSourceTableData::NtpSource << "256.1.1.1" << true;
+    QTest::newRow("NTP, blanks and line break") << TimeSyncSourceTableData::NtpSource << " 203.0.113.7\n" << false;
+    QTest::newRow("NTP, leading zeros") << TimeSyncSourceTableData::NtpSource << "203.000.113.007" << false;
+    QTest::newRow("NTP, blanks only") << TimeSyncSourceTableData::NtpSource << " \t" << true;
     QTest::newRow("RTC, no address") << 0 << "" << false;
 }
 
