@@ -246,9 +246,10 @@ int ChildItem::runState() const
 void ChildItem::updateBlockName()
 {
     // Only the default name of the number the block had follows its number: a name
-    // typed in the dialog or read from the file stays.
+    // typed in the dialog or read from the file stays, and so does no name (the
+    // shown one follows the number by itself).
     const QString name = customBlockName();
-    if (name.isEmpty() || name == m_shortName + QString::number(m_namedLocalNo))
+    if (!name.isEmpty() && name == m_shortName + QString::number(m_namedLocalNo))
         setCustomBlockName(m_shortName + QString::number(localBlockNo()));
     m_namedLocalNo = localBlockNo();
     update();
@@ -316,7 +317,7 @@ void ChildItem::allocDialog()
 
     m_builder->buildForm();
     if (auto *name = m_builder->field<QLineEdit>(QStringLiteral("blockNameLine")))
-        name->setText(customBlockName());
+        name->setText(loadData()->shownName());
 
     connect(m_form->buttonBox, &QDialogButtonBox::accepted, this, &ChildItem::on_buttonBox_accepted);
     connect(m_form->buttonBox, &QDialogButtonBox::rejected, this, &ChildItem::on_buttonBox_rejected);
@@ -357,7 +358,7 @@ void ChildItem::updateForm()
         return;
     m_form->textEdit->setPlainText(notes());
     if (auto *name = m_builder->field<QLineEdit>(QStringLiteral("blockNameLine")))
-        name->setText(customBlockName());
+        name->setText(loadData()->shownName());
     m_form->lineDescription->setText(lineDescription());
     const int type = blockType();
     const bool hasOutputs = type >= 0 && type < FbdTypeCount && vFbdCommonDefTable[type].outputCount > 0;
@@ -417,8 +418,10 @@ QString ChildItem::lineRecordRefusal(const QString &text) const
 void ChildItem::storeCommonFields()
 {
     setNotes(m_form->textEdit->toPlainText());
+    // The shown name left as it was keeps an unnamed block unnamed.
     if (auto *name = m_builder->field<QLineEdit>(QStringLiteral("blockNameLine")))
-        setCustomBlockName(name->text());
+        if (name->text() != loadData()->shownName())
+            setCustomBlockName(name->text());
     if (auto *log = m_builder->field<QCheckBox>(QStringLiteral("logrecordCheckbox")))
         setBit(FBlockOptLogged, log->isChecked());
     if (auto *sync = m_builder->field<QCheckBox>(QStringLiteral("taslinkCheckbox")))
@@ -640,7 +643,7 @@ QString ChildItem::staticLayerKey(const QStyleOptionGraphicsItem *option, const 
     for (bool flag : flags)
         key += QLatin1Char(flag ? '1' : '0');
     key += QLatin1Char('|') + QString::number(m_editorScene ? m_editorScene->blockColor().rgba() : 0)
-         + QLatin1Char('|') + QString::number(blockNo()) + QLatin1Char('|') + customBlockName() + QLatin1Char('|')
+         + QLatin1Char('|') + QString::number(blockNo()) + QLatin1Char('|') + loadData()->shownName() + QLatin1Char('|')
          + lineDescription() + QLatin1Char('|') + operationSymbol(fblock()) + QLatin1Char('|')
          + QString::number(transform.m11()) + QLatin1Char('x') + QString::number(transform.m22());
     if (showNumbers) {
@@ -772,7 +775,7 @@ void ChildItem::paintStaticLayer(QPainter *painter, const QStyleOptionGraphicsIt
 
     const bool io = loadData()->blockCategory == IoCategory;
     painter->drawText(QRect(r.x() - 5, r.height() / 2 + 5, 50, 20), Qt::AlignHCenter,
-                      io ? customBlockName() : m_shortName.left(4));
+                      io ? loadData()->shownName() : m_shortName.left(4));
     if (!io) {
         painter->save();
         painter->setFont(m_symbolFont);
@@ -795,7 +798,7 @@ void ChildItem::paintDisplayLines(QPainter *painter, const QRect &r, bool ladder
         ++n;
     };
     if (showName)
-        line(QStringLiteral("N: ") + customBlockName(), 14);
+        line(QStringLiteral("N: ") + loadData()->shownName(), 14);
     if (showNumber)
         line(QStringLiteral("B: ") + QString::number(blockNo()), 14);
     if (showAddress)

@@ -203,7 +203,9 @@ QString BaseItem::customBlockName() const
 
 void BaseItem::setCustomBlockName(const QString &name)
 {
+    // A name given here is the file's item name too: cleared, it clears what was read.
     m_block->customBlockName = name;
+    m_block->itemName = name;
 }
 
 QString BaseItem::notes() const

@@ -29,7 +29,7 @@ QString noReference()
 
 QString entryOf(const BlockLoadData_t *block)
 {
-    return block->lineDescription + QStringLiteral(" :: ") + block->customBlockName;
+    return block->lineDescription + QStringLiteral(" :: ") + block->shownName();
 }
 } // namespace
 

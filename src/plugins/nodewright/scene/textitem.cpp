@@ -129,7 +129,7 @@ void TextItem::buildMenus() const
     connect(d->boldAction, &QAction::triggered, self, &TextItem::on_boldActionTriggered);
     d->paperAction = m_menu->addAction(tr("Draw Paper"));
     d->paperAction->setCheckable(true);
-    d->paperAction->setChecked(m_record->drawPaper);
+    d->paperAction->setChecked(paperShown());
     connect(d->paperAction, &QAction::triggered, self, &TextItem::on_actionDrawPaperTriggered);
 
     QMenu *sizeMenu = m_menu->addMenu(QIcon(QStringLiteral(":/images/font-size.png")), tr("Font Size"));
@@ -229,6 +229,12 @@ void TextItem::setDrawPaper(bool draw)
     m_record->drawPaper = draw;
 }
 
+bool TextItem::paperShown() const
+{
+    // A note whose file chose no paper shows none until the user draws one.
+    return m_record->drawPaper && !m_record->svgElement.isEmpty();
+}
+
 void TextItem::storePosition()
 {
     m_record->itemPosX = qint32(pos().x());
@@ -258,12 +264,8 @@ QRectF TextItem::deleteRect() const
 void TextItem::paint(QPainter *painter, const QStyleOptionGraphicsItem *, QWidget *)
 {
     const QRectF r = rect();
-    if (d->renderer && d->renderer->isValid() && m_record->drawPaper) {
-        if (m_record->svgElement.isEmpty())
-            d->renderer->render(painter, r);
-        else if (d->renderer->elementExists(m_record->svgElement))
-            d->renderer->render(painter, m_record->svgElement, r);
-    }
+    if (d->renderer && d->renderer->isValid() && paperShown() && d->renderer->elementExists(m_record->svgElement))
+        d->renderer->render(painter, m_record->svgElement, r);
     if (!d->editing) {
         const QRectF t = textRect();
         d->document.setTextWidth(t.width());
@@ -488,6 +490,9 @@ void TextItem::on_boldActionTriggered(bool bold)
 
 void TextItem::on_actionDrawPaperTriggered(bool draw)
 {
+    // Paper drawn on a note without one is the scene's note paper.
+    if (draw && m_record->svgElement.isEmpty())
+        m_record->svgElement = d->scene ? d->scene->notesElementId() : QStringLiteral("yellow-notes");
     m_record->drawPaper = draw;
     if (d->paperAction)
         d->paperAction->setChecked(draw);

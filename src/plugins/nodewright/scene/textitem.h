@@ -38,6 +38,8 @@ public:
     void setSvgElement(const QString &element);
     void setSvgRenderer(QSvgRenderer *renderer);
     void setDrawPaper(bool draw);
+    // Whether the note is drawn on its paper: asked for, and a paper chosen.
+    bool paperShown() const;
     void storePosition();
 
     bool isEditing() const;

@@ -1130,9 +1130,9 @@ bool cutSelection(EditorScene *scene, QUndoStack *stack)
         const BlockLoadData_t *block = it.value().first;
         const QList<QPointer<LineLabelWidget>> &labels = it.value().second;
         leftLabels.insert(it.key(), labels);
-        const QString name = block->customBlockName.isEmpty()
+        const QString name = block->shownName().isEmpty()
             ? QObject::tr("block %1").arg(it.key())
-            : QObject::tr("block %1 (%2)").arg(it.key()).arg(block->customBlockName);
+            : QObject::tr("block %1 (%2)").arg(it.key()).arg(block->shownName());
         const QString line = labels.first() ? labels.first()->rememberedLine() : block->lineDescription;
         notify(scene, labels.size() == 1
                           ? QObject::tr("The line label %1 stays without %2, which is cut: it shows \"No Reference\" "

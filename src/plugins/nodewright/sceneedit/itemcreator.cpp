@@ -46,7 +46,6 @@ namespace {
 constexpr int ContactCoilType = 134;
 constexpr int LineInsertMessage = 17;
 constexpr int PackMissingMessage = 13;
-const QString DefaultPaper = QStringLiteral("yellow-notes");
 
 // The log file of one load, open while a load runs.
 QFile *g_loadLog = nullptr;
@@ -219,12 +218,8 @@ TextItem *ItemCreator::createTextItem(TextItemLoadData_t *record, EditorScene *s
 {
     AddTextCommand command(record, scene, true);
     command.redo();
-    TextItem *note = command.note();
-    if (record->svgElement.isEmpty()) {
-        note->setSvgElement(DefaultPaper);
-        note->setDrawPaper(false);
-    }
-    return note;
+    // A note read without paper is shown without one and saved as it was read.
+    return command.note();
 }
 
 bool ItemCreator::buildScene(ProjectData *data, EditorScene *scene, QUndoStack *stack,

@@ -200,7 +200,7 @@ void FindDialog::fillBlockResults(const QList<BlockLoadData_t *> &blocks)
     const GateConfigReader *catalogue = GateConfigReader::instance();
     for (const BlockLoadData_t *block : blocks) {
         const GenericGateData *type = catalogue->getGenericGateDataByFbdtype(block->blockType());
-        resultModel->appendRow({cell(type ? type->blockName : QStringLiteral("***")), cell(block->customBlockName),
+        resultModel->appendRow({cell(type ? type->blockName : QStringLiteral("***")), cell(block->shownName()),
                                 cell(block->blockNo()), cell(BlockNoManager::blocknoToRegAddress(block->blockNo())),
                                 cell(block->lineDescription)});
     }
@@ -213,7 +213,7 @@ void FindDialog::fillLabelResults(const QList<LLabelLoadData_t *> &labels)
     for (const LLabelLoadData_t *label : labels) {
         const BlockLoadData_t *block = tree->getBlock(label->parentBlockNo);
         resultModel->appendRow({cell(label->lineLabelId), cell(block ? block->lineDescription : QString()),
-                                cell(block ? block->customBlockName : QString())});
+                                cell(block ? block->shownName() : QString())});
     }
 }
 

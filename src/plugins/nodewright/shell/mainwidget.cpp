@@ -768,9 +768,13 @@ bool MainWidget::save(const QString &fileName, bool silent, QString *errorText)
         data->scene = new SceneLoadData_t;
     for (QGraphicsItem *item : m_editorData.scene->libIoConnectorItems())
         static_cast<LibraryIOConnector *>(item)->updateConnected();
-    const QRectF rect = m_editorData.scene->sceneRect();
-    data->scene->sceneRectWidth = int(rect.width());
-    data->scene->sceneRectHeight = int(rect.height());
+    // A diagram read without a size grows with its items and is saved without one.
+    const SceneSize &size = *m_editorData.sceneSize;
+    if (size.width > 0 || size.height > 0) {
+        const QRectF rect = m_editorData.scene->sceneRect();
+        data->scene->sceneRectWidth = int(rect.width());
+        data->scene->sceneRectHeight = int(rect.height());
+    }
 
     QString error;
     if (!KvoFileProcessor::saveFileData(fileName, data, nullptr, &error)) {

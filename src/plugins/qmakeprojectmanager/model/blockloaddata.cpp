@@ -1,5 +1,6 @@
 #include "model/blockloaddata.h"
 
+#include "model/gateconfigreader.h"
 #include "model/projectdata.h"
 
 #include "records/blocklayout.h"
@@ -39,6 +40,19 @@ BlockLoadData_t::BlockLoadData_t(const BlockLoadData_t &other)
 BlockLoadData_t::~BlockLoadData_t()
 {
     BlockRecords::releaseFbdBlock(fblock);
+}
+
+QString BlockLoadData_t::shownName() const
+{
+    if (!customBlockName.isEmpty())
+        return customBlockName;
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(blockType());
+    return gate ? gate->shortName + QString::number(localBlockNo) : QString();
+}
+
+QString BlockLoadData_t::storedItemName() const
+{
+    return customBlockName.isEmpty() ? itemName : customBlockName;
 }
 
 int BlockLoadData_t::blockNo() const

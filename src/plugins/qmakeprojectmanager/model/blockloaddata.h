@@ -55,6 +55,13 @@ struct BlockLoadData_t
     BlockLoadData_t &operator=(const BlockLoadData_t &) = delete;
     ~BlockLoadData_t();
 
+    // The name the block goes by: its own, else its gate's short name followed by its
+    // local number, as a new block is named. Derived, never stored: a block its file
+    // left unnamed is saved unnamed.
+    QString shownName() const;
+    // The text of the file's "ItemName": the block's own name, else what the file held there.
+    QString storedItemName() const;
+
     // -1 while the block has no compiled record.
     int blockNo() const;
     void setBlockNo(int number);

@@ -34,8 +34,8 @@ QString blockAsDrawn(const BlockLoadData_t &block)
 {
     // An input or output block shows its own name, any other its gate's.
     const GenericGateData *gate = gateOf(block);
-    const QString shown = block.blockCategory == Category::IO_BLOK && !block.customBlockName.isEmpty()
-                              ? block.customBlockName
+    const QString shown = block.blockCategory == Category::IO_BLOK && !block.shownName().isEmpty()
+                              ? block.shownName()
                               : gate ? gate->shortName.left(ShortNameLength) : QString();
     if (shown.isEmpty())
         return QCoreApplication::translate("CanvasNames", "block %1").arg(block.blockNo());

@@ -1847,7 +1847,7 @@ void writeBlock(Writer &xml, BlockLoadData_t *block)
     }
     if (block->fblock)
         writeParams(xml, block);
-    writeText(xml, "ItemName", block->customBlockName);
+    writeText(xml, "ItemName", block->storedItemName());
     writeNumber(xml, "ContactCoilType", block->contactCoilType);
     writeUNumber(xml, "FunctionNo", head.blockNo);
     writeNumber(xml, "LocalBlockNo", block->localBlockNo);

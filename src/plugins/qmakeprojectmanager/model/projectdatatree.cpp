@@ -371,9 +371,9 @@ bool ProjectDataTree::blockMatches(BlockLoadData_t *block, BlockProperty key, co
     case BLOCK_NAME: {
         const QString text = value.toString();
         if (flags == Qt::MatchExactly)
-            return block->customBlockName == text;
+            return block->shownName() == text;
         if (flags == Qt::MatchContains)
-            return block->customBlockName.contains(text, Qt::CaseInsensitive);
+            return block->shownName().contains(text, Qt::CaseInsensitive);
         return false;
     }
     case LINE_LABEL: {

@@ -528,7 +528,9 @@ void TestBlockDialogsBlockItem::digitalInputShowsItsNumber()
     ChildItem *item = project.inScene(DigitalInput);
     project.numbers()->setLocalBlockNo(item->loadData(), 5);
     item->renumberOutputPorts(); // asks the item to rename itself
-    QCOMPARE(item->customBlockName(), QStringLiteral("DI5"));
+    // An unnamed block goes by its gate's short name and number, and stays unnamed.
+    QCOMPARE(item->loadData()->shownName(), QStringLiteral("DI5"));
+    QCOMPARE(item->customBlockName(), QString());
     const QStringList texts = paintItem(item)->texts();
     QVERIFY(texts.contains(QStringLiteral("DI5")));
 }
@@ -547,8 +549,9 @@ void TestBlockDialogsBlockItem::onlyADefaultNameFollowsTheNumber_data()
 }
 
 // A block read with a name and local number 2 keeps its name when it opens and when its
-// number changes, unless the name is the default of number 2 (or none): that one
-// follows the number, on the canvas too.
+// number changes, unless the name is the default of number 2: that one follows the
+// number, on the canvas too. A block read without a name stays without one and goes by
+// the default name of its number.
 void TestBlockDialogsBlockItem::onlyADefaultNameFollowsTheNumber()
 {
     QFETCH(int, type);
@@ -561,10 +564,12 @@ void TestBlockDialogsBlockItem::onlyADefaultNameFollowsTheNumber()
     auto *item = new ChildItem(record, project.scene());
     project.scene()->addItem(item);
     item->renumberOutputPorts(); // as opening does
-    QCOMPARE(item->customBlockName(), name.isEmpty() ? QStringLiteral("DI2") : name);
+    QCOMPARE(item->customBlockName(), name);
+    QCOMPARE(item->loadData()->shownName(), name.isEmpty() ? QStringLiteral("DI2") : name);
     project.numbers()->setLocalBlockNo(item->loadData(), 7);
     item->renumberOutputPorts();
-    QCOMPARE(item->customBlockName(), renamed);
+    QCOMPARE(item->customBlockName(), name.isEmpty() ? QString() : renamed);
+    QCOMPARE(item->loadData()->shownName(), renamed);
     if (type == DigitalInput)
         QVERIFY(paintItem(item)->texts().contains(renamed));
 }

@@ -365,7 +365,7 @@ const QVector<SingleCase> &singleCases()
         {"Digital input: renumbered to 5 is DI5", 28, nullptr,
          [](ChildItem *i) { combo(i, "comboBox1")->setCurrentText(QStringLiteral("5")); },
          [](ChildItem *i) {
-             QCOMPARE(i->customBlockName(), QStringLiteral("DI5"));
+             QCOMPARE(i->loadData()->shownName(), QStringLiteral("DI5"));
              QCOMPARE(i->localBlockNo(), 5);
              QCOMPARE(readU16(i->fblock(), 8), quint16(5));
          }},

@@ -667,8 +667,12 @@ void TestSceneLoading::noteWithoutPaper()
     model->textItems.append(note);
     EditDiagram loaded(model);
     QVERIFY(ItemCreator::buildScene(model, loaded.scene(), loaded.stack()));
-    QCOMPARE(note->svgElement, QStringLiteral("yellow-notes"));
-    QVERIFY(!note->drawPaper);
+    // Shown without paper, and kept as read.
+    QCOMPARE(note->svgElement, QString());
+    QVERIFY(note->drawPaper);
+    const QList<TextItem *> notes = loaded.itemsOfType<TextItem>(ItemType::Note);
+    QCOMPARE(notes.size(), 1);
+    QVERIFY(!notes.first()->paperShown());
 }
 
 void TestSceneLoading::unknownTypeIsLeftOut()

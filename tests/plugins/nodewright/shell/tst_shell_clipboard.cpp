@@ -2486,12 +2486,12 @@ void TestShellClipboard::nameGivenToABlockIsKept()
         const QList<BaseItem *> pasted = newBlocksAndPacks(editor->scene(), blocksBefore, packsBefore);
         QCOMPARE(pasted.size(), way == CopiedPasted ? 2 : 1);
         if (way == CopiedPasted) {
-            // The copy of DI1 holds its default name: its own number's.
+            // The copy of DI1 goes by its default name: its own number's.
             BaseItem *copyOfDi1 = pasted.first()->blockType() == block->blockType()
                                           && pasted.first()->customBlockName() == name
                                       ? pasted.last()
                                       : pasted.first();
-            QCOMPARE(copyOfDi1->customBlockName(), QStringLiteral("DI%1").arg(copyOfDi1->localBlockNo()));
+            QCOMPARE(copyOfDi1->loadData()->shownName(), QStringLiteral("DI%1").arg(copyOfDi1->localBlockNo()));
             QVERIFY(copyOfDi1->localBlockNo() != di1->localBlockNo());
             BaseItem *copy = copyOfDi1 == pasted.first() ? pasted.last() : pasted.first();
             QCOMPARE(copy->customBlockName(), name);

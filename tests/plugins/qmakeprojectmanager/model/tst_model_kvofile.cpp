@@ -457,6 +457,8 @@ private slots:
     void blankTextsSurviveSaves_data();
     void blankTextsSurviveSaves();
     void blockHeadAndTail();
+    void itemNameIsWrittenAsRead_data();
+    void itemNameIsWrittenAsRead();
     void analogueSettings();
     void blocksThatAreNotMade();
     void messagesOfWorkerThreads();
@@ -1228,6 +1230,38 @@ void TestModelKvoFile::blankTextsSurviveSaves()
     QCOMPARE(back->groupRects.first()->color, blank);
     QCOMPARE(back->libConnectors.first()->connectionNames.first(), blank);
     QCOMPARE(save(back.get()), once);
+}
+
+void TestModelKvoFile::itemNameIsWrittenAsRead_data()
+{
+    QTest::addColumn<QString>("customBlockName");
+    QTest::addColumn<QString>("itemName");
+    QTest::addColumn<QString>("named");
+    QTest::addColumn<QByteArray>("written");
+    QTest::newRow("unnamed") << "" << "" << QString() << QByteArray("<ItemName></ItemName>");
+    QTest::newRow("named in the item name only") << "" << "Old" << QString() << QByteArray("<ItemName>Old</ItemName>");
+    QTest::newRow("both names") << "New" << "Old" << QString() << QByteArray("<ItemName>New</ItemName>");
+    QTest::newRow("unnamed, then named") << "" << "" << "Pump" << QByteArray("<ItemName>Pump</ItemName>");
+}
+
+// A block read without a name is written without one; ItemName holds the block's name,
+// else what the file held there.
+void TestModelKvoFile::itemNameIsWrittenAsRead()
+{
+    QFETCH(QString, customBlockName);
+    QFETCH(QString, itemName);
+    QFETCH(QString, named);
+    QFETCH(QByteArray, written);
+    std::unique_ptr<BlockLoadData_t> block(readBlock(blockHead(1, 2, 17) + element("customBlockName", customBlockName)
+                                                     + element("ItemName", itemName)));
+    QVERIFY(block);
+    if (!named.isNull())
+        block->customBlockName = named;
+    const QByteArray xml = blockXml(block.get());
+    QVERIFY2(xml.contains(written), xml.constData());
+    const QByteArray ownName = "<customBlockName>" + (named.isNull() ? customBlockName : named).toUtf8() + "</customBlockName>";
+    QVERIFY2(xml.contains(ownName) || (customBlockName.isEmpty() && named.isNull() && xml.contains("<customBlockName/>")),
+             xml.constData());
 }
 
 void TestModelKvoFile::blockHeadAndTail()
