@@ -147,6 +147,15 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(this, QOverload<>::of(&LumaflwProject::modified), m_core, &LumaflwProjectCore::modified);
     connect(m_core, &LumaflwProjectCore::diagramRenumbered, this,
             [this](const QString &file) { setEditorModified(openedEditorForFile(file)); });
+    // What the tree and its panels show of a diagram left unwritten is its file, read
+    // once the write that was refused has returned (a reading under way syncs at its end).
+    connect(
+        m_core, &LumaflwProjectCore::closedDiagramToReadAgain, this,
+        [this] {
+            if (packsCanBeBound())
+                syncProjectData();
+        },
+        Qt::QueuedConnection);
     connect(m_core, &LumaflwProjectCore::updateLineLabelList, this, &LumaflwProject::updateLineLabelList);
     connect(m_core, &LumaflwProjectCore::mainDeviceEdited, this, &LumaflwProject::addMainDevice);
     connect(m_core, &LumaflwProjectCore::extDevicesEdited, this, &LumaflwProject::addExtDevices);

@@ -14,11 +14,13 @@
 #include <coreplugin/editormanager.h>
 #include <coreplugin/icore.h>
 #include <coreplugin/mainwindow.h>
+#include <coreplugin/modemanager.h>
 #include <coreplugin/navigationwidget.h>
 #include <projectexplorer/flatmodel.h>
 #include <projectexplorer/projectexplorer.h>
 #include <projectexplorer/projectnodes.h>
 #include <projectexplorer/projecttreewidget.h>
+#include <projectexplorer/projectwindow.h>
 #include <projectexplorer/session.h>
 #include <texteditor/texteditormanager.h>
 
@@ -27,6 +29,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QTabWidget>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -283,6 +286,19 @@ public:
             return nullptr;
         Core::EditorManager::activateEditor(editor);
         return editor;
+    }
+
+    // The project's tab of that title in the Projects mode, shown; null when it has none.
+    QWidget *projectTab(ProjectExplorer::Project *project, const QString &tab) const
+    {
+        Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
+        ProjectExplorer::Internal::ProjectWindow *window = projectExplorer->proWindow();
+        window->setCurrentProject(project);
+        QTabWidget *tabs = window->tabs();
+        for (int i = 0; i < tabs->count(); ++i)
+            if (tabs->tabText(i) == tab)
+                tabs->setCurrentIndex(i);
+        return tabs->tabText(tabs->currentIndex()) == tab ? tabs->currentWidget() : nullptr;
     }
 
     // The file dialogs shown from now on choose path; an empty path ends that.

@@ -97,16 +97,8 @@ void TestShellDeviceFit::cleanup()
 
 DeviceConfigForm *TestShellDeviceFit::plcTab(LumaflwProject *project) const
 {
-    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
-    ProjectExplorer::Internal::ProjectWindow *window = m_host->projectExplorer->proWindow();
-    window->setCurrentProject(project);
-    QTabWidget *tabs = window->tabs();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == QLatin1String("PLC and Expansions"))
-            tabs->setCurrentIndex(i);
-    if (tabs->tabText(tabs->currentIndex()) != QLatin1String("PLC and Expansions"))
-        return nullptr;
-    return tabs->currentWidget()->findChild<DeviceConfigForm *>();
+    QWidget *tab = m_host->projectTab(project, QStringLiteral("PLC and Expansions"));
+    return tab ? tab->findChild<DeviceConfigForm *>() : nullptr;
 }
 
 bool TestShellDeviceFit::updateCpu(DeviceConfigForm *form, int code)

@@ -1,10 +1,12 @@
 #include "diskchange.h"
+#include "plantfixture.h"
 #include "shellfixture.h"
 #include "standindevice.h"
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
 #include "comm/tcpcommunicator.h"
+#include "databasepanels/exporttags.h"
 #include "document/diagramfile.h"
 #include "model/projectdatatree.h"
 #include "project/archive/foldercompressor.h"
@@ -13,16 +15,20 @@
 #include "model/blockloaddata.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdata.h"
+#include "scene/arrow.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
+#include "scene/libraryioconnector.h"
 
 #include <coreplugin/documentmanager.h>
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/id.h>
 #include <coreplugin/messagemanager.h>
+#include <coreplugin/modemanager.h>
 #include <projectexplorer/flatmodel.h>
 
 #include <QGraphicsView>
+#include <QLineEdit>
 #include <QMap>
 #include <QTimer>
 #include <QRegularExpression>
@@ -34,6 +40,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+constexpr int NotGate = 1;
 
 // What an editor shows of a diagram is its file as it is on disk: opened, read again,
 // built and saved, whatever another program did to the file meanwhile.
@@ -75,13 +83,14 @@ private:
     static QByteArray contents(const QString &path);
     // The diagram opened with a double click on its entry in the project tree.
     Nodewright *openFromTheTree(const QString &path);
-    // The label of the one block the editor shows.
+    // The label of the one labelled block the editor shows.
     static QString shownLabel(Nodewright *editor);
     // The image Build writes for the project.
     static QByteArray buildImage(LumaflwProject *project);
     // The image Build writes for a fresh copy of the project whose extra.kvo holds extra
     // (a null extra: the file is missing); empty when the build is refused.
-    QByteArray imageOfAFreshOpening(const QString &name, const QByteArray &extra);
+    // Block packs are copied from libFrom when given.
+    QByteArray imageOfAFreshOpening(const QString &name, const QByteArray &extra, const QString &libFrom = QString());
     // The ways the IDE shows, builds or writes an open diagram (or opens a closed one),
     // each as a user takes it, and the ways another program changes a file: the table
     // of everyPathTakesTheFileAsItIsNow is every path crossed with every change.
@@ -108,6 +117,32 @@ private:
     // What the path wrote into extra.kvo (downloaded()) is on disk, in the editor, in the
     // project's model and in the image Build makes.
     void pathWriteIsTheFile(LumaflwProject *project, const QString &extra, Nodewright *editor, const QString &name);
+    // The paths that write extra.kvo while no editor holds it, and what they need.
+    // extra.kvo (and its pack) as the path needs it, written before the project opens:
+    // a block number that does not fit its kind for the repair, a pack's user for the
+    // pack edit.
+    void setUpForPath(const QString &path, const QString &projectFile);
+    // The path meets extra.kvo closed: its editor goes before the change.
+    static bool writesItClosed(const QString &path);
+    // The path's write is the IDE's own rewrite of the file (a repair, the numbers of an
+    // edited pack): the file holds what the other program left, or that written again
+    // from what the IDE read, which builds the same.
+    static bool rewritesTheFile(const QString &path);
+    // The label a path leaves typed into extra.kvo's open editor, unsaved (empty: none).
+    static QString editLeftBy(const QString &path);
+    // The project's Block Properties tab, shown in the Projects mode.
+    ExportTags *blockProperties(LumaflwProject *project) const;
+    // label typed into the Line Description cell of the block of diagram, as a user
+    // types it: a click on the cell, F2, the text and Return.
+    static bool relabelInBlockProperties(ExportTags *panel, const QString &diagram, const QString &label);
+    // The labels the tab lists for the blocks of diagram, and those its file holds (none
+    // when it is gone or no longer reads).
+    static QStringList labelsListed(ExportTags *panel, const QString &diagram);
+    static QStringList labelsInTheFile(const QString &diagram);
+    // In the pack's editor its one gate is replaced by a NOT placed from the gate tree
+    // and linked to In0 and Out0, as a user draws it, and the pack saved: the pins reach
+    // another number, which the diagrams placing the pack take.
+    bool replaceThePacksGate(const QString &packPath);
 
     // The rows of everyPathAsksBeforeEditsMeetTheFile*: every path that can meet an
     // edited editor crossed with every change.
@@ -234,7 +269,12 @@ QString TestShellDiskFiles::shownLabel(Nodewright *editor)
 {
     auto *document = qobject_cast<DiagramFile *>(editor->document());
     const ProjectData *model = document ? document->projectData() : nullptr;
-    return model && model->blocks.size() == 1 ? model->blocks.first()->lineDescription : QString();
+    // A pack's user has an unlabelled NOT beside its constant.
+    QStringList labels;
+    for (const BlockLoadData_t *block : model ? model->blocks : QList<BlockLoadData_t *>())
+        if (!block->lineDescription.isEmpty())
+            labels.append(block->lineDescription);
+    return labels.size() == 1 ? labels.first() : QString();
 }
 
 QByteArray TestShellDiskFiles::buildImage(LumaflwProject *project)
@@ -245,13 +285,17 @@ QByteArray TestShellDiskFiles::buildImage(LumaflwProject *project)
     return contents(project->projectBinaryPath());
 }
 
-QByteArray TestShellDiskFiles::imageOfAFreshOpening(const QString &name, const QByteArray &extra)
+QByteArray TestShellDiskFiles::imageOfAFreshOpening(const QString &name, const QByteArray &extra,
+                                                    const QString &libFrom)
 {
     const QString file = copyWithExtra(name);
     if (extra.isNull())
         QFile::remove(QFileInfo(file).absolutePath() + QStringLiteral("/extra.kvo"));
     else
         m_host->write(name + QStringLiteral("/extra.kvo"), extra);
+    if (!libFrom.isEmpty())
+        for (const QString &pack : QDir(libFrom).entryList(QDir::Files))
+            m_host->write(name + QStringLiteral("/lib/") + pack, contents(libFrom + QLatin1Char('/') + pack));
     QPointer<LumaflwProject> fresh = ShellHost::openProjectFile(file);
     if (!fresh)
         return QByteArray();
@@ -291,6 +335,186 @@ void TestShellDiskFiles::closeProject(LumaflwProject *project)
 {
     ProjectExplorer::SessionManager::setStartupProject(project);
     ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+}
+
+void TestShellDiskFiles::setUpForPath(const QString &path, const QString &projectFile)
+{
+    const QString folder = QFileInfo(projectFile).absolutePath();
+    if (path.startsWith(QLatin1String("the repair at opening"))) {
+        // A constant's number is one of a logic block: the opening gives it a word number.
+        const QByteArray misnumbered =
+            constantDiagram("Seven", 7).replace("<FunctionNo>3002</FunctionNo>", "<FunctionNo>2990</FunctionNo>");
+        changeOnDisk(folder + QStringLiteral("/extra.kvo"), misnumbered, false);
+    } else if (path == QLatin1String("a pack edit that rewrites its users")) {
+        // The pump pack placed beside the constant, which feeds its input; its output
+        // feeds a NOT.
+        changeOnDisk(folder + QStringLiteral("/lib/pump.skvo"), ShellHost::fixture(QStringLiteral("packs/pump.skvo")),
+                     false);
+        const QByteArray user = "        <Item>\n"
+                                "            <ItemType>BlockPackBlock</ItemType>\n"
+                                "            <BlockType>39321</BlockType>\n"
+                                "            <FunctionNo>35000</FunctionNo>\n"
+                                "            <LocalBlockNo>0</LocalBlockNo>\n"
+                                "            <SubRoutineName>pump.skvo</SubRoutineName>\n"
+                                "            <ItemPosX>600</ItemPosX>\n"
+                                "            <ItemPosY>300</ItemPosY>\n"
+                                "        </Item>\n"
+                                "        <Item>\n"
+                                "            <ItemType>Arrow</ItemType>\n"
+                                "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                                "            <EndSubroutineBlockNo>35000</EndSubroutineBlockNo>\n"
+                                "            <EndSubroutineIndexNo>0</EndSubroutineIndexNo>\n"
+                                "            <EndSubroutineConnection>0</EndSubroutineConnection>\n"
+                                "            <StartItemBlockNo>3002</StartItemBlockNo>\n"
+                                "            <EndItemBlockNo>0</EndItemBlockNo>\n"
+                                "            <InpConnectPoint>0</InpConnectPoint>\n"
+                                "            <OutConnectPoint>0</OutConnectPoint>\n"
+                                "        </Item>\n"
+                                "        <Item>\n"
+                                "            <ItemType>BaseItem</ItemType>\n"
+                                "            <BlockType>1</BlockType>\n"
+                                "            <customBlockName>NOT200</customBlockName>\n"
+                                "            <BlockCategory>2</BlockCategory>\n"
+                                "            <Options>0</Options>\n"
+                                "            <LcdMenuDurum>0</LcdMenuDurum>\n"
+                                "            <ItemName>NOT200</ItemName>\n"
+                                "            <ContactCoilType>0</ContactCoilType>\n"
+                                "            <FunctionNo>200</FunctionNo>\n"
+                                "            <LocalBlockNo>-1</LocalBlockNo>\n"
+                                "            <Notes></Notes>\n"
+                                "            <LineDescription></LineDescription>\n"
+                                "            <CcBlock_number>-1</CcBlock_number>\n"
+                                "            <CcInputs></CcInputs>\n"
+                                "            <ItemPosX>900</ItemPosX>\n"
+                                "            <ItemPosY>300</ItemPosY>\n"
+                                "        </Item>\n"
+                                "        <Item>\n"
+                                "            <ItemType>Arrow</ItemType>\n"
+                                "            <StartLineLabelId>-1</StartLineLabelId>\n"
+                                "            <StartSubroutineBlockNo>35000</StartSubroutineBlockNo>\n"
+                                "            <StartSubroutineIndexNo>0</StartSubroutineIndexNo>\n"
+                                "            <StartSubroutineConnection>0</StartSubroutineConnection>\n"
+                                "            <StartItemBlockNo>0</StartItemBlockNo>\n"
+                                "            <EndItemBlockNo>200</EndItemBlockNo>\n"
+                                "            <InpConnectPoint>0</InpConnectPoint>\n"
+                                "            <OutConnectPoint>0</OutConnectPoint>\n"
+                                "        </Item>\n"
+                                "    </ItemList>";
+        changeOnDisk(folder + QStringLiteral("/extra.kvo"),
+                     constantDiagram("Seven", 7)
+                         .replace("    </ItemList>", user)
+                         .replace("<ItemCount>1</ItemCount>", "<ItemCount>5</ItemCount>"),
+                     false);
+    }
+}
+
+bool TestShellDiskFiles::writesItClosed(const QString &path)
+{
+    return path == QLatin1String("Export Tags, diagram closed")
+           || path.startsWith(QLatin1String("the repair at opening"));
+}
+
+QString TestShellDiskFiles::editLeftBy(const QString &path)
+{
+    return path == QLatin1String("Export Tags, diagram open") ? QStringLiteral("Renamed") : QString();
+}
+
+bool TestShellDiskFiles::rewritesTheFile(const QString &path)
+{
+    return path.startsWith(QLatin1String("the repair at opening"))
+           || path == QLatin1String("a pack edit that rewrites its users");
+}
+
+ExportTags *TestShellDiskFiles::blockProperties(LumaflwProject *project) const
+{
+    QWidget *tab = m_host->projectTab(project, QStringLiteral("Block Properties"));
+    return tab ? tab->findChild<ExportTags *>() : nullptr;
+}
+
+bool TestShellDiskFiles::relabelInBlockProperties(ExportTags *panel, const QString &diagram, const QString &label)
+{
+    auto *view = panel->findChild<QTreeView *>(QStringLiteral("treeView_tags"));
+    if (!view || !QTest::qWaitFor([view] { return view->isVisible(); }))
+        return false;
+    // The table is filled once the events at hand are done.
+    QModelIndex cell;
+    const bool listed = QTest::qWaitFor([&] {
+        QAbstractItemModel *rows = view->model();
+        for (int row = 0; rows && row < rows->rowCount() && !cell.isValid(); ++row)
+            if (rows->index(row, ExportTags::BlockLocation).data().toString() == QFileInfo(diagram).fileName())
+                cell = rows->index(row, ExportTags::LineDescription);
+        return cell.isValid();
+    });
+    if (!listed)
+        return false;
+    view->scrollTo(cell);
+    QTest::mouseClick(view->viewport(), Qt::LeftButton, Qt::NoModifier, view->visualRect(cell).center());
+    QTest::keyClick(view, Qt::Key_F2);
+    QPointer<QLineEdit> typing = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    if (!typing)
+        return false;
+    typing->selectAll();
+    QTest::keyClicks(typing, label);
+    QTest::keyClick(typing, Qt::Key_Return);
+    // The text is taken as the cell's editor closes.
+    return QTest::qWaitFor([&typing] { return !typing || !typing->isVisible(); });
+}
+
+QStringList TestShellDiskFiles::labelsListed(ExportTags *panel, const QString &diagram)
+{
+    QStringList labels;
+    auto *view = panel->findChild<QTreeView *>(QStringLiteral("treeView_tags"));
+    QAbstractItemModel *rows = view ? view->model() : nullptr;
+    for (int row = 0; rows && row < rows->rowCount(); ++row)
+        if (rows->index(row, ExportTags::BlockLocation).data().toString() == QFileInfo(diagram).fileName())
+            labels.append(rows->index(row, ExportTags::LineDescription).data().toString());
+    return labels;
+}
+
+QStringList TestShellDiskFiles::labelsInTheFile(const QString &diagram)
+{
+    const QString text = QString::fromUtf8(contents(diagram));
+    QStringList labels;
+    if (text.contains(QStringLiteral("<<<<<<<")))
+        return labels;
+    QRegularExpressionMatchIterator found =
+        QRegularExpression(QStringLiteral("<LineDescription>([^<]*)</LineDescription>")).globalMatch(text);
+    while (found.hasNext())
+        labels.append(found.next().captured(1));
+    return labels;
+}
+
+bool TestShellDiskFiles::replaceThePacksGate(const QString &packPath)
+{
+    Nodewright *packEditor = m_host->showDiagram(packPath);
+    auto *document = packEditor ? qobject_cast<DiagramFile *>(packEditor->document()) : nullptr;
+    const ProjectData *pack = document ? document->projectData() : nullptr;
+    EditorScene *scene = pack ? packEditor->scene() : nullptr;
+    LibraryIOConnector *inputs = scene ? connectorOf(scene, LibraryIOConnector::InputConnector) : nullptr;
+    LibraryIOConnector *outputs = scene ? connectorOf(scene, LibraryIOConnector::OutputConnector) : nullptr;
+    if (!inputs || !outputs || pack->blocks.size() != 1)
+        return false;
+    const int old = pack->blocks.first()->blockNo();
+    BaseItem *gone = scene->findBlockItem(0, old, 0);
+    QTreeWidget gates;
+    packEditor->editorWidget()->mainWidget()->initGateTreeWidget(&gates);
+    BaseItem *first = gone ? placeGate(packEditor, &gates, NotGate, QPointF(300, 400)) : nullptr;
+    BaseItem *second = first ? placeGate(packEditor, &gates, NotGate, QPointF(500, 400)) : nullptr;
+    if (!second)
+        return false;
+    deleteWithKey(*m_host, packEditor, gone);
+    QGraphicsView *view = packEditor->editorWidget()->mainWidget()->view();
+    if (!QTest::currentTestFailed())
+        linkThroughViewport(view, inputs->outputPort(0), first->inputPort(0));
+    if (!QTest::currentTestFailed())
+        linkThroughViewport(view, first->outputPort(0), second->inputPort(0));
+    if (!QTest::currentTestFailed())
+        linkThroughViewport(view, second->outputPort(0), outputs->inputPort(0));
+    if (QTest::currentTestFailed() || pack->blocks.size() != 2 || inputs->outputPort(0)->arrows().size() != 1
+        || outputs->inputPort(0)->arrows().size() != 1)
+        return false;
+    ctrlS(packEditor);
+    return !packEditor->document()->isModified() && Core::EditorManager::closeEditor(packEditor, false);
 }
 
 QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
@@ -344,6 +568,56 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
         Core::EditorManager::closeEditor(editor, true);
         return static_cast<Nodewright *>(nullptr);
     });
+    // The label of extra.kvo's block edited in the Block Properties tab, which writes a
+    // closed diagram at once. Every change of the table leaves the file other than it
+    // was read: the write asks, and Cancel leaves the tab showing what the file holds now.
+    all.insert(QStringLiteral("Export Tags, diagram closed"), [](TestShellDiskFiles *test, LumaflwProject *project,
+                                                                 const QString &extra, Nodewright *editor) {
+        ExportTags *panel = test->blockProperties(project);
+        const bool typed = panel && relabelInBlockProperties(panel, extra, QStringLiteral("Renamed"));
+        const QStringList onDisk = labelsInTheFile(extra);
+        const bool shown = typed && QTest::qWaitFor([&] { return labelsListed(panel, extra) == onDisk; });
+        const QStringList listed = panel ? labelsListed(panel, extra) : QStringList();
+        Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+        if (QTest::qVerify(typed, "typed", "the label was not typed into the Block Properties tab", __FILE__, __LINE__))
+            QTest::qCompare(ShellHost::boxesWith(QStringLiteral("since the project read it")).size(), 1,
+                            "asked", "1", __FILE__, __LINE__);
+        if (!shown)
+            QTest::qCompare(listed, onDisk, "listed", "onDisk", __FILE__, __LINE__);
+        return editor;
+    });
+    // With the diagram open the label is an edit in its editor, unsaved (editLeftBy).
+    all.insert(QStringLiteral("Export Tags, diagram open"), [](TestShellDiskFiles *test, LumaflwProject *project,
+                                                               const QString &extra, Nodewright *editor) {
+        ExportTags *panel = test->blockProperties(project);
+        const QString label = editLeftBy(QStringLiteral("Export Tags, diagram open"));
+        const bool typed = panel && relabelInBlockProperties(panel, extra, label);
+        Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+        QTest::qVerify(typed, "typed", "the label was not typed into the Block Properties tab", __FILE__, __LINE__);
+        return editor;
+    });
+    // extra.kvo was repaired when the project opened; the repair is written by the next
+    // Build, or by Fix Broken File.
+    all.insert(QStringLiteral("the repair at opening, then Build"),
+               [](TestShellDiskFiles *, LumaflwProject *, const QString &, Nodewright *editor) {
+                   ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+                   return editor;
+               });
+    all.insert(QStringLiteral("the repair at opening, then Fix Broken File"),
+               [](TestShellDiskFiles *test, LumaflwProject *, const QString &, Nodewright *editor) {
+                   test->m_host->plugin->startFixFile();
+                   return editor;
+               });
+    // extra.kvo, open, places the pump pack; the pack edited and saved gives it new
+    // numbers, which the next Build writes into it.
+    all.insert(QStringLiteral("a pack edit that rewrites its users"),
+               [](TestShellDiskFiles *test, LumaflwProject *, const QString &extra, Nodewright *editor) {
+                   const bool edited = test->replaceThePacksGate(QFileInfo(extra).absolutePath()
+                                                                 + QStringLiteral("/lib/pump.skvo"));
+                   QTest::qVerify(edited, "edited", "the pack was not edited", __FILE__, __LINE__);
+                   ShellHost::commandAction("ProjectExplorer.Build")->trigger();
+                   return editor;
+               });
     all.insert(QStringLiteral("Send"), [](TestShellDiskFiles *test, LumaflwProject *project, const QString &extra,
                                           Nodewright *editor) {
         // The Run command, and the transfer it starts run to its end; a refusal names the diagram.
@@ -395,6 +669,16 @@ QMap<QString, TestShellDiskFiles::Preparation> TestShellDiskFiles::preparations(
                    editor = nullptr;
                    return true;
                });
+    // The IDE's own writes of closed diagrams meet extra.kvo closed.
+    const Preparation close = [](TestShellDiskFiles *, LumaflwProject *, Nodewright *&editor) {
+        if (editor && !Core::EditorManager::closeEditor(editor, false))
+            return false;
+        editor = nullptr;
+        return true;
+    };
+    for (const QString &path : paths().keys())
+        if (writesItClosed(path))
+            all.insert(path, close);
     return all;
 }
 
@@ -543,6 +827,7 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     QFETCH(QString, change);
     const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
     const QString projectFile = copyWithExtra(name);
+    setUpForPath(path, projectFile);
     if (change == QLatin1String("link retargeted")) {
         const QString folder = QFileInfo(projectFile).absolutePath();
         QVERIFY(QFile::rename(folder + QStringLiteral("/extra.kvo"), folder + QStringLiteral("/seven.kvo")));
@@ -560,7 +845,8 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     UserPrompt::clearRecorded();
     UserPrompt::setBoxHandler([](QMessageBox &box) {
         const bool asked = box.text().contains(QStringLiteral("no longer on disk"))
-                           || box.text().contains(QStringLiteral("since it was read"));
+                           || box.text().contains(QStringLiteral("since it was read"))
+                           || box.text().contains(QStringLiteral("since the project read it"));
         return int(asked ? QMessageBox::Cancel : QMessageBox::Ok);
     });
     // The opening meets a diagram closed when its file changed.
@@ -574,6 +860,7 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     const bool gone = change == QLatin1String("deleted");
     const bool unreadable = change == QLatin1String("unreadable");
     const QByteArray left = gone ? QByteArray() : contents(extra);
+    const QString lib = QFileInfo(projectFile).absolutePath() + QStringLiteral("/lib");
     editor = paths().value(path)(this, project, extra, editor);
     QVERIFY(!QTest::currentTestFailed());
     // The download writes extra.kvo itself, as the user chose.
@@ -588,24 +875,33 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         QVERIFY(contents(extra).contains("<LineDescription>Seven</LineDescription>"));
     else if (gone)
         QVERIFY(!QFile::exists(extra));
-    else
+    else if (!rewritesTheFile(path))
         QCOMPARE(contents(extra), left);
+    else if (contents(extra) != left)
+        // Written from what the IDE read: a fresh opening of either builds the same.
+        QCOMPARE(imageOfAFreshOpening(name + QStringLiteral("_written"), contents(extra), lib),
+                 imageOfAFreshOpening(name + QStringLiteral("_left"), left, lib));
+    // An edit the path left is the user's until saved: the file is not read into it.
+    const QString edit = editLeftBy(path);
     if (open) {
         const bool kept = gone || unreadable || change == QLatin1String("touched only");
-        QCOMPARE(shownLabel(editor), QString::fromLatin1(kept ? "Seven" : "Nine"));
-        QCOMPARE(!editor->document()->unreadReason().isEmpty(), unreadable);
-        QVERIFY(!editor->document()->isModified());
+        QCOMPARE(shownLabel(editor), !edit.isEmpty() ? edit : QString::fromLatin1(kept ? "Seven" : "Nine"));
+        QCOMPARE(!editor->document()->unreadReason().isEmpty(), unreadable && edit.isEmpty());
+        QCOMPARE(editor->document()->isModified(), !edit.isEmpty());
     }
 
     // The image: what a fresh opening of the files builds, or a refusal naming the diagram.
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     const QByteArray built = buildImage(project);
-    if (open && (unreadable || (gone && !writtenBack))) {
+    // Build saves the edit first: where the file changed or went since, it asks (Cancel
+    // here) and nothing is built.
+    const bool editMeetsAChange = !edit.isEmpty() && change != QLatin1String("touched only");
+    if (open && (unreadable || (gone && !writtenBack && edit.isEmpty()) || editMeetsAChange)) {
         QVERIFY(built.isEmpty());
         QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
     } else {
         const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
-        QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk));
+        QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk, lib));
     }
     // What the device received is what Build makes: nothing where Build refuses.
     if (m_received)
@@ -989,6 +1285,11 @@ void TestShellDiskFiles::editedRows()
     for (const QString &path : paths().keys()) {
         // The opening meets a diagram whose editor is closed: there is no edit to hold.
         if (path == QLatin1String("open from the tree"))
+            continue;
+        // Nor do the IDE's writes of closed diagrams. A path that edits the diagram itself,
+        // or needs a fixture of its own (a repair, a pack's user), has its rows in
+        // everyPathTakesTheFileAsItIsNow only.
+        if (writesItClosed(path) || rewritesTheFile(path) || !editLeftBy(path).isEmpty())
             continue;
         // The download writes extra.kvo itself: its edited case is aDownloadOverAnEditedDiagramAsksFirst.
         if (path.startsWith(QLatin1String("download into the project folder")))

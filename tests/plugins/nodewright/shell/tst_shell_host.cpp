@@ -234,7 +234,6 @@ private:
     static LumaflwProject *closeAndOpenAgain(QPointer<LumaflwProject> &project);
     QPushButton *simulationButton(const char *name) const;
     // A tab of the project's settings (Projects mode) brought up; null when it has none.
-    QWidget *projectTab(LumaflwProject *project, const QString &tab) const;
     // The mode bar's button of a mode, clicked.
     void clickMode(const char *id) const;
     std::unique_ptr<ShellHost> m_host;
@@ -2380,18 +2379,6 @@ void TestShellHost::diagramOpenedWithItsProjectIsTheProjects()
     QCOMPARE(buildImage(project), image);
 }
 
-QWidget *TestShellHost::projectTab(LumaflwProject *project, const QString &tab) const
-{
-    Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_PROJECT));
-    ProjectExplorer::Internal::ProjectWindow *window = m_host->projectExplorer->proWindow();
-    window->setCurrentProject(project);
-    QTabWidget *tabs = window->tabs();
-    for (int i = 0; i < tabs->count(); ++i)
-        if (tabs->tabText(i) == tab)
-            tabs->setCurrentIndex(i);
-    return tabs->tabText(tabs->currentIndex()) == tab ? tabs->currentWidget() : nullptr;
-}
-
 void TestShellHost::convertedProjectTakesOnlyKnownDevices_data()
 {
     // The modules the older project file lists and the device codes of the older
@@ -2491,14 +2478,14 @@ void TestShellHost::convertedProjectTakesOnlyKnownDevices()
                      text.constData());
         QCOMPARE(project->projectTree()->mainDeviceCode, cpu);
         QCOMPARE(project->projectTree()->extDeviceCodes, modules);
-        QWidget *plcTab = projectTab(project, QStringLiteral("PLC and Expansions"));
+        QWidget *plcTab = m_host->projectTab(project, QStringLiteral("PLC and Expansions"));
         QVERIFY(plcTab);
         auto *rail = plcTab->findChild<DeviceConfigForm *>();
         QVERIFY(rail);
         QTRY_COMPARE(rail->mainDeviceCode(), cpu);
         QTRY_COMPARE(rail->extensionCodes(), modules);
         // The device's address and port as the older project had them.
-        QWidget *connectionTab = projectTab(project, QStringLiteral("Device Configuration"));
+        QWidget *connectionTab = m_host->projectTab(project, QStringLiteral("Device Configuration"));
         QVERIFY(connectionTab);
         auto *address = connectionTab->findChild<QLineEdit *>(QStringLiteral("lineEdit_ServerIP"));
         auto *port = connectionTab->findChild<QSpinBox *>(QStringLiteral("spinBox_serverPort"));

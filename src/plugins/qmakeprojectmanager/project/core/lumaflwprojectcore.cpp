@@ -1068,6 +1068,7 @@ bool LumaflwProjectCore::saveClosedDiagram(const QString &fileName, ProjectData 
         // Read again by the next sync, which drops what the model holds beyond the file.
         model->isSaved = false;
         *error = tr("its file changed on disk since it was read and is left as it is; it is read again.");
+        emit closedDiagramToReadAgain(fileName);
         return false;
     }
     if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, error))

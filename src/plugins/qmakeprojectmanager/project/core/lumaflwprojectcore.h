@@ -259,6 +259,9 @@ signals:
     void diagramRenumbered(const QString &fileName);
     // The sync has read the pack files its diagrams place, before it numbers them.
     void packFilesRead();
+    // A closed diagram was not written over its file, which changed since it was read:
+    // its model is to go, and the file to be read again (by the next sync).
+    void closedDiagramToReadAgain(const QString &fileName);
     void projectFileStateChanged();
 
 private:
