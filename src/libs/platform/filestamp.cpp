@@ -3,6 +3,7 @@
 #include <QDateTime>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 
 #ifdef Q_OS_LINUX
 #include <sys/stat.h>
@@ -33,4 +34,24 @@ FileStamp FileStamp::of(const QString &fileName)
     stamp.statusChanged = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
 #endif
     return stamp;
+}
+
+QByteArray FileStamp::digestOf(const QByteArray &bytes)
+{
+    const quint32 halves[2] = {quint32(qHashBits(bytes.constData(), size_t(bytes.size()), 0x2545F491u)),
+                               quint32(qHashBits(bytes.constData(), size_t(bytes.size()), 0x9E3779B9u))};
+    return QByteArray(reinterpret_cast<const char *>(halves), sizeof halves);
+}
+
+QByteArray FileStamp::digestOfFile(const QString &fileName, const FileStamp &stamp)
+{
+    if (!stamp.exists)
+        return QByteArray();
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    const QByteArray bytes = file.readAll();
+    file.close();
+    // Bytes of a file that changed while they were read are no state's.
+    return of(fileName) == stamp ? digestOf(bytes) : QByteArray();
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QString>
 #include <QtGlobal>
 
@@ -18,6 +19,13 @@ struct FileStamp
 
     // The state of the file a path names now; a link is followed to its target.
     static FileStamp of(const QString &fileName);
+    // What tells the bytes of one file from other bytes of the same size, where the
+    // stamp changed but the contents may not have (a touch, the same bytes written
+    // again). Not for an adversary: a fast 64-bit digest.
+    static QByteArray digestOf(const QByteArray &bytes);
+    // The digest of the file a path names when its state is still stamp; empty when the
+    // file cannot be read or changed while it was read.
+    static QByteArray digestOfFile(const QString &fileName, const FileStamp &stamp);
 
     bool operator==(const FileStamp &o) const
     {

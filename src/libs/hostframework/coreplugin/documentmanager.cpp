@@ -8,7 +8,6 @@
 #include "platform/watchedpaths.h"
 #include "userprompt/userprompt.h"
 
-#include <QCryptographicHash>
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
@@ -58,13 +57,9 @@ QByteArray DocumentManager::digestOf(const QString &path, const FileState &state
 {
     if (!state.exists())
         return QByteArray();
-    QFile file(path);
-    QCryptographicHash hash(QCryptographicHash::Sha1);
-    if (!file.open(QIODevice::ReadOnly) || !hash.addData(&file))
-        return QByteArray();
-    file.close();
-    // Bytes of a file that changed while they were read are no state's.
-    return stateOf(path) == state ? hash.result() : QByteArray();
+    const QByteArray digest = FileStamp::digestOfFile(path, state.stamp);
+    // Nor are bytes read while the permissions changed.
+    return !digest.isEmpty() && stateOf(path) == state ? digest : QByteArray();
 }
 
 void DocumentManager::takeState(Held &held, const FileState &state)

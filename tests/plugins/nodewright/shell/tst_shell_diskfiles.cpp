@@ -569,8 +569,9 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
         return static_cast<Nodewright *>(nullptr);
     });
     // The label of extra.kvo's block edited in the Block Properties tab, which writes a
-    // closed diagram at once. Every change of the table leaves the file other than it
-    // was read: the write asks, and Cancel leaves the tab showing what the file holds now.
+    // closed diagram at once. Every change of the table but a touch leaves the file other
+    // than it was read: the write asks, and Cancel leaves the tab showing what the file
+    // holds now. A touched file holds the bytes read: it is written without a question.
     all.insert(QStringLiteral("Export Tags, diagram closed"), [](TestShellDiskFiles *test, LumaflwProject *project,
                                                                  const QString &extra, Nodewright *editor) {
         ExportTags *panel = test->blockProperties(project);
@@ -579,9 +580,10 @@ QMap<QString, TestShellDiskFiles::Path> TestShellDiskFiles::paths()
         const bool shown = typed && QTest::qWaitFor([&] { return labelsListed(panel, extra) == onDisk; });
         const QStringList listed = panel ? labelsListed(panel, extra) : QStringList();
         Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
+        const int asked = onDisk == QStringList{QStringLiteral("Renamed")} ? 0 : 1;
         if (QTest::qVerify(typed, "typed", "the label was not typed into the Block Properties tab", __FILE__, __LINE__))
-            QTest::qCompare(ShellHost::boxesWith(QStringLiteral("since the project read it")).size(), 1,
-                            "asked", "1", __FILE__, __LINE__);
+            QTest::qCompare(ShellHost::boxesWith(QStringLiteral("since the project read it")).size(), asked,
+                            "asked", "asked", __FILE__, __LINE__);
         if (!shown)
             QTest::qCompare(listed, onDisk, "listed", "onDisk", __FILE__, __LINE__);
         return editor;
@@ -875,6 +877,9 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
         QVERIFY(contents(extra).contains("<LineDescription>Seven</LineDescription>"));
     else if (gone)
         QVERIFY(!QFile::exists(extra));
+    else if (path == QLatin1String("Export Tags, diagram closed") && change == QLatin1String("touched only"))
+        // The file held the bytes read: the label is written into it unasked.
+        QCOMPARE(labelsInTheFile(extra), QStringList{QStringLiteral("Renamed")});
     else if (!rewritesTheFile(path))
         QCOMPARE(contents(extra), left);
     else if (contents(extra) != left)

@@ -14,6 +14,9 @@
 #include <QMessageBox>
 #include <QSignalSpy>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
 namespace {
 
 class NamedDocument : public Core::IDocument
@@ -230,12 +233,17 @@ void TestProjectObject::coreWithoutHost()
 
 void TestProjectObject::aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked_data()
 {
-    // Whether another program wrote the file after the core read it, and the answer.
+    // What another program did to the file after the core read it, whether that changed
+    // its bytes, and the answer.
+    QTest::addColumn<QString>("how");
     QTest::addColumn<bool>("changed");
     QTest::addColumn<int>("answer");
-    QTest::newRow("unchanged") << false << int(QMessageBox::Cancel);
-    QTest::newRow("changed, cancel") << true << int(QMessageBox::Cancel);
-    QTest::newRow("changed, write over it") << true << int(QMessageBox::Save);
+    QTest::newRow("unchanged") << "" << false << int(QMessageBox::Cancel);
+    QTest::newRow("changed, cancel") << "other bytes" << true << int(QMessageBox::Cancel);
+    QTest::newRow("changed, write over it") << "other bytes" << true << int(QMessageBox::Save);
+    QTest::newRow("touched") << "touched" << false << int(QMessageBox::Cancel);
+    QTest::newRow("the same bytes again") << "same bytes" << false << int(QMessageBox::Cancel);
+    QTest::newRow("other bytes of the same size, cancel") << "same size" << true << int(QMessageBox::Cancel);
 }
 
 // The core writes a closed diagram from its model (Export Tags, the repairs): a file that
@@ -243,6 +251,7 @@ void TestProjectObject::aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked_data(
 // else it keeps what the other program wrote and the next sync reads it.
 void TestProjectObject::aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked()
 {
+    QFETCH(QString, how);
     QFETCH(bool, changed);
     QFETCH(int, answer);
     const QString main = m_fixture->path(QStringLiteral("p/main.kvo"));
@@ -250,13 +259,20 @@ void TestProjectObject::aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked()
     core.syncProjectData({main}, {}, nullptr);
     QVERIFY(core.dataOfFilename(main));
     QVERIFY(core.heldModelIsCurrent(main));
-    const QByteArray theirs = golden() + "<!-- written by another program -->\n";
-    if (changed) {
+    QByteArray theirs = golden();
+    if (how == QLatin1String("other bytes"))
+        theirs += "<!-- written by another program -->\n";
+    else if (how == QLatin1String("same size"))
+        theirs[theirs.size() - 1] = theirs.endsWith('\n') ? ' ' : '\n';
+    if (how == QLatin1String("touched")) {
+        QVERIFY(::utimensat(AT_FDCWD, QFile::encodeName(main).constData(), nullptr, 0) == 0);
+    } else if (!how.isEmpty()) {
         // As a checkout writes it: a new file renamed over it.
         m_fixture->write(QStringLiteral("p/main.kvo.new"), theirs);
         QVERIFY(QFile::remove(main) && QFile::rename(main + QStringLiteral(".new"), main));
-        QVERIFY(!core.heldModelIsCurrent(main));
     }
+    // A new stamp with the bytes read is no change.
+    QCOMPARE(core.heldModelIsCurrent(main), !changed);
     UserPrompt::clearRecorded();
     UserPrompt::setBoxHandler([answer](QMessageBox &) { return answer; });
     const bool saved = core.saveFileWithName(main);
@@ -269,9 +285,11 @@ void TestProjectObject::aClosedDiagramChangedOnDiskIsNotWrittenOverUnasked()
                  qPrintable(boxes.first().text));
     const bool written = !changed || answer == QMessageBox::Save;
     QCOMPARE(saved, written);
-    QFile file(main);
-    QVERIFY(file.open(QIODevice::ReadOnly));
-    QCOMPARE(file.readAll() == theirs, !written);
+    if (changed) {
+        QFile file(main);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QCOMPARE(file.readAll() == theirs, !written);
+    }
     QCOMPARE(core.heldModelIsCurrent(main), written);
     if (!written) {
         // The next sync reads the file as the other program left it.

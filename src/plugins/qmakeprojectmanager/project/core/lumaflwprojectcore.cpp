@@ -474,6 +474,7 @@ struct DiagramRead
     QString readPath;
     ProFileCache::Stamp stamp; // of readPath, taken before it was read
     QByteArray bytes; // kept only when the device list is to be cut out of it
+    QByteArray digest; // of the bytes read
     ProjectData *model = nullptr;
     QString error;
 };
@@ -494,6 +495,7 @@ DiagramRead readDiagram(const QString &file)
     }
     const QByteArray bytes = input.readAll();
     input.close();
+    read.digest = FileStamp::digestOf(bytes);
     read.model = KvoFileProcessor::loadFileData(bytes, &read.error, QFileInfo(file).fileName());
     if (read.model && !read.model->deviceCodes.isEmpty())
         read.bytes = bytes;
@@ -596,7 +598,14 @@ bool LumaflwProjectCore::heldModelIsCurrent(const QString &fileName) const
     if (read == m_modelsRead.cend() || !dataOfFilename(fileName))
         return false;
     const QString readPath = readPathOf(fileName);
-    return read->readPath == readPath && read->stamp == FileStamp::of(readPath);
+    if (read->readPath != readPath)
+        return false;
+    const FileStamp now = FileStamp::of(readPath);
+    if (read->stamp == now)
+        return true;
+    // The stamp moved but the size did not: the bytes tell.
+    return now.exists && now.size == read->stamp.size && !read->digest.isEmpty()
+           && FileStamp::digestOfFile(readPath, now) == read->digest;
 }
 
 bool LumaflwProjectCore::modelReadFrom(const QString &fileName, FileStamp *readFrom) const
@@ -668,10 +677,11 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         // What its pins mean now is written into the file before anything can change it.
         if (m_binding->saveBindings(read.readPath, model)) {
             read.stamp = ProFileCache::stampOf(read.readPath);
-            if (!model->deviceCodes.isEmpty()) {
-                QFile written(read.readPath);
-                read.bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
-            }
+            QFile written(read.readPath);
+            const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
+            read.digest = FileStamp::digestOf(bytes);
+            if (!model->deviceCodes.isEmpty())
+                read.bytes = bytes;
         }
         if (read.readPath != read.file)
             m_binding->saveBindings(read.file);
@@ -681,7 +691,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (m_cameIn.contains(read.file))
             letGo.insert(read.file, DiagramNumbers::letGoOfLabelsNamingNoOwnBlock(model));
         m_fileHoldings.insert(read.file, {read.readPath, read.stamp, NumberClashes::holding(model)});
-        m_modelsRead.insert(read.file, {read.readPath, read.stamp});
+        m_modelsRead.insert(read.file, {read.readPath, read.stamp, read.digest});
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty())
             devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model) || devicesTaken;
@@ -1078,7 +1088,7 @@ bool LumaflwProjectCore::saveClosedDiagram(const QString &fileName, ProjectData 
     QFile::remove(fileName + QLatin1String(".autosave"));
     const FileStamp written = ProFileCache::stampOf(fileName);
     m_fileHoldings.insert(fileName, {fileName, written, NumberClashes::holding(model)});
-    m_modelsRead.insert(fileName, {fileName, written});
+    m_modelsRead.insert(fileName, {fileName, written, FileStamp::digestOfFile(fileName, written)});
     return true;
 }
 

@@ -283,6 +283,7 @@ private:
     {
         QString readPath;
         FileStamp stamp;
+        QByteArray digest; // of the bytes read: a touch or the same bytes again is no change
     };
     void loadBlockPacks(const QList<ProjectData *> &readNow);
     // Drops the pack models whose file no longer holds the bytes they were read from, so
