@@ -604,8 +604,12 @@ bool LumaflwProjectCore::heldModelIsCurrent(const QString &fileName) const
     if (read->stamp == now)
         return true;
     // The stamp moved but the size did not: the bytes tell.
-    return now.exists && now.size == read->stamp.size && !read->digest.isEmpty()
-           && FileStamp::digestOfFile(readPath, now) == read->digest;
+    if (!now.exists || now.size != read->stamp.size || read->digest.isEmpty()
+        || FileStamp::digestOfFile(readPath, now) != read->digest)
+        return false;
+    // What the model was read from is the file as it is now: an editor opened on it holds it.
+    m_modelsRead[fileName].stamp = now;
+    return true;
 }
 
 bool LumaflwProjectCore::modelReadFrom(const QString &fileName, FileStamp *readFrom) const

@@ -332,7 +332,8 @@ private:
     std::function<void(QObject *)> m_markEditorModified;
     FirstReadBinding *m_binding;
     QHash<QString, FileHolding> m_fileHoldings;
-    QHash<QString, ModelRead> m_modelsRead;
+    // Mutable: a file found to hold the bytes read under a new stamp takes that stamp.
+    mutable QHash<QString, ModelRead> m_modelsRead;
     // Closed diagrams whose numbers the last sync changed, not yet written.
     QStringList m_renumberedClosed;
     // Diagrams that came into the project after it was first read, until Build saved
