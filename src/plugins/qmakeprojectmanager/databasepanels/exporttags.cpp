@@ -24,6 +24,8 @@
 #include <QSet>
 #include <QStandardItemModel>
 
+#include <algorithm>
+
 static void initTemplateResources()
 {
     Q_INIT_RESOURCE(templates);
@@ -191,6 +193,18 @@ void ExportTags::updateTable()
 
 void ExportTags::updateTable(int sortBy)
 {
+    // The user's ticks, by the block each row shows: its record where it still shows
+    // that block's number, else, in a diagram read again (none of its rows' blocks
+    // stayed), by its number there.
+    QHash<QString, QHash<int, Qt::CheckState>> ticks;         // diagram -> number -> tick
+    QHash<QString, QHash<quintptr, int>> numberShown;          // diagram -> record -> number
+    for (int row = 0; row < m_model->rowCount(); ++row) {
+        const QStandardItem *select = m_model->item(row, Select);
+        const QString diagram = select->data(DiagramRole).toString();
+        const int number = m_model->item(row, BlockNo)->text().toInt();
+        ticks[diagram].insert(number, select->checkState());
+        numberShown[diagram].insert(select->data(BlockRole).value<quintptr>(), number);
+    }
     // The old filter goes first, so the refill reaches no proxy or view.
     m_form->treeView_tags->setModel(nullptr);
     delete m_filter;
@@ -201,9 +215,21 @@ void ExportTags::updateTable(int sortBy)
         for (auto it = tree->getData()->cbegin(); it != tree->getData()->cend(); ++it) {
             if (!it.value())
                 continue;
+            const QHash<int, Qt::CheckState> diagramTicks = ticks.value(it.key());
+            const QHash<quintptr, int> shown = numberShown.value(it.key());
+            const auto stayed = [&shown](const BlockLoadData_t *block) {
+                return shown.value(quintptr(block), -1) == block->blockNo();
+            };
+            const bool readAgain = std::none_of(it.value()->blocks.cbegin(), it.value()->blocks.cend(), stayed);
             for (const BlockLoadData_t *block : qAsConst(it.value()->blocks)) {
                 bool automatic = false;
-                m_model->appendRow(makeBlockRow(block, &automatic, it.key()));
+                const QList<QStandardItem *> row = makeBlockRow(block, &automatic, it.key());
+                row.at(Select)->setData(QVariant::fromValue(quintptr(block)), BlockRole);
+                row.at(Select)->setData(it.key(), DiagramRole);
+                const auto tick = diagramTicks.constFind(block->blockNo());
+                if (tick != diagramTicks.cend() && (readAgain || stayed(block)))
+                    row.at(Select)->setCheckState(*tick);
+                m_model->appendRow(row);
                 if (!m_diagramOfBlock.contains(block->blockNo()))
                     m_diagramOfBlock.insert(block->blockNo(), it.key());
             }

@@ -62,6 +62,9 @@ public slots:
     bool start_export_excell(const QString &fileName);
 
 private:
+    // The Select item carries the block its row shows and the diagram that holds it.
+    enum { BlockRole = Qt::UserRole + 1, DiagramRole };
+
     BlockLoadData_t *blockOfRow(int row) const;
     QString diagramOfBlock(int blockNo) const;
     // An edit outside the diagram's editor is kept: the editor is marked modified, or

@@ -192,6 +192,7 @@ void AinConfigTableData::initTableModels()
         }
         return true;
     });
+    noteHiddenBlocks();
 }
 
 void AinConfigTableData::selectStoredRows(const QString &where, const QVariantList &values,
@@ -226,15 +227,33 @@ void AinConfigTableData::maxCountChanged(int count)
     m_count = qMax(0, count);
     removeSurplusRows();
     addMissingRows();
+    noteHiddenBlocks();
+}
+
+void AinConfigTableData::noteHiddenBlocks()
+{
+    m_hiddenBlocks.clear();
+    selectRows(QStringLiteral("SELECT blockno FROM %1 WHERE offset >= ? AND blockno >= 0").arg(tableName()), {m_count},
+               [this](const QSqlQuery &q) { m_hiddenBlocks.insert(q.value(0).toInt()); });
 }
 
 void AinConfigTableData::removeSurplusRows()
 {
-    // Only the view follows the count: the stored settings of the inputs beyond it stay,
-    // so a device set with those inputs again finds them as they were.
+    // The view follows the count. The stored settings of the inputs beyond it stay, so a
+    // device set with those inputs again finds them as they were; a row holding only what
+    // a new row holds (no block, the default settings) goes, as it came with the device
+    // set that offered its input.
     for (int row = m_model->rowCount() - 1; row >= 0; --row)
         if (integerOf(m_model->item(row, OffsetColumn)->text()) >= m_count)
             m_model->removeRow(row);
+    const QVariantList fresh = rowValues(defaultRow(m_count));
+    const QString fresher = QStringLiteral(" FROM %1 WHERE offset >= ? AND blockno = ? AND alfaenabled = ? AND alfa = ? "
+                                           "AND mean_size = ? AND rounding = ? AND inputtype = ?")
+                                .arg(tableName());
+    const QVariantList values{m_count, fresh.at(0), fresh.at(2), fresh.at(3), fresh.at(4), fresh.at(5), fresh.at(6)};
+    // Written only when there is such a row.
+    if (queryCustomCommand(QStringLiteral("SELECT count(*)") + fresher, values).toInt() > 0)
+        executeQuery(QStringLiteral("DELETE") + fresher, values);
 }
 
 void AinConfigTableData::addMissingRows()
@@ -295,6 +314,12 @@ void AinConfigTableData::onBlockAddedToProject(int blockNo)
 
 void AinConfigTableData::onBlockRemovedFromProject(int blockNo)
 {
+    // The inputs the device set does not offer now keep their stored rows: one that names
+    // the block names none once it is shown again.
+    if (m_hiddenBlocks.remove(blockNo))
+        executeQuery(QStringLiteral("UPDATE %1 SET inproject = 0, blockno = -1 WHERE blockno = ? AND offset >= ?")
+                         .arg(tableName()),
+                     {blockNo, m_count});
     const int row = findRowByText(m_model, BlockColumn, QString::number(blockNo));
     if (row < 0)
         return;

@@ -5,6 +5,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
 
 #include <functional>
 
@@ -92,11 +93,14 @@ private:
     int rowOfOffset(int offset) const;
     // Sets a cell and stores it, with or without telling the views.
     void setAndStore(int row, int column, const QString &text);
+    // The blocks the stored rows of the inputs beyond the count name.
+    void noteHiddenBlocks();
 
     QStandardItemModel *m_model;
     QByteArray m_section;
     QList<pAinConfigRow_t> m_rows;
     int m_count = InitialCount;
+    QSet<int> m_hiddenBlocks;
     ProjectDataTree *m_tree;
     bool m_rtd;
 };

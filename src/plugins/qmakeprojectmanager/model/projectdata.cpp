@@ -135,6 +135,15 @@ void ProjectData::addBlock(BlockLoadData_t *block)
     emit blockUpdatedOnProject();
 }
 
+void ProjectData::insertBlock(int position, BlockLoadData_t *block)
+{
+    blocks.insert(qBound(0, position, blocks.size()), block);
+    // The positions after it moved: this diagram's index is made again when asked.
+    m_indexSize = -1;
+    emit blockAddedToProject(block->blockNo());
+    emit blockUpdatedOnProject();
+}
+
 void ProjectData::removeBlock(BlockLoadData_t *block)
 {
     blocks.removeAll(block);

@@ -62,6 +62,7 @@ public:
 
     QList<BlockLoadData_t *> *getBlocks() { return &blocks; }
     void addBlock(BlockLoadData_t *block);
+    void insertBlock(int position, BlockLoadData_t *block);
     void removeBlock(BlockLoadData_t *block);
     void removeBlockPack(BlockLoadData_t *block);
     BlockLoadData_t *getBlock(int number);

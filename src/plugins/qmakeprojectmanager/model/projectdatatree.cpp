@@ -569,11 +569,17 @@ int ProjectDataTree::requestUniqueId() const
 
 BlockLoadData_t *ProjectDataTree::forceAddBlockWithType(int fbdType, BlockNoManager *manager)
 {
-    if (data.isEmpty() || !manager)
-        return nullptr;
-    ProjectData *target = data.cbegin().value();
+    ProjectData *target = data.isEmpty() ? nullptr : data.cbegin().value();
+    BlockLoadData_t *block = target ? newBlockWithType(fbdType, manager) : nullptr;
+    if (block)
+        target->addBlock(block);
+    return block;
+}
+
+BlockLoadData_t *ProjectDataTree::newBlockWithType(int fbdType, BlockNoManager *manager)
+{
     const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(fbdType);
-    if (!target || !gate)
+    if (!manager || !gate)
         return nullptr;
 
     auto *block = new BlockLoadData_t;
@@ -599,7 +605,6 @@ BlockLoadData_t *ProjectDataTree::forceAddBlockWithType(int fbdType, BlockNoMana
     manager->chooseLocalBlockNo(block);
     block->customBlockName = gate->shortName + QString::number(block->localBlockNo);
     block->lineDescription = QStringLiteral("#%1").arg(block->customBlockName);
-    target->addBlock(block);
     return block;
 }
 

@@ -156,6 +156,8 @@ public:
     // Null when the tree holds no diagram, the catalogue lacks the type or the
     // type's value kind has no number left.
     BlockLoadData_t *forceAddBlockWithType(int fbdType, BlockNoManager *manager);
+    // The block forceAddBlockWithType makes, numbered, in no diagram yet.
+    BlockLoadData_t *newBlockWithType(int fbdType, BlockNoManager *manager);
     static int blocknoToRegAddress(quint16 number);
 
     // Tables and values

@@ -39,10 +39,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QPointer>
-#include <QRegularExpression>
 #include <QSet>
-#include <QTextBlock>
-#include <QTextDocument>
 #include <QtDebug>
 
 #include <algorithm>
@@ -127,15 +124,15 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     connect(m_core->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
             [this] { emit plcParametersChanged(projectTree()->plcParameters); });
     connect(m_core->deviceLink(), &ProjectDeviceLink::filesUnpacked, this, &LumaflwProject::takeFilesAsTheyAreNow);
-    // Each edit of the core rewrites its project-file lines, then tells the editor.
-    const auto writeThenNotify = [this](void (LumaflwProject::*writer)()) {
-        return [this, writer] {
-            (this->*writer)();
+    // A panel's edit of a key goes into the project file at once; the diagram editor
+    // follows the display and link keys.
+    m_core->setKeyWriter([this](LumaflwProjectCore::ProjectKey key) {
+        if (!writeKey(key))
+            return false;
+        if (key != LumaflwProjectCore::ProjectKey::MainDevice && key != LumaflwProjectCore::ProjectKey::ExtDevices)
             emit optionsUpdated();
-        };
-    };
-    connect(m_core, &LumaflwProjectCore::deviceAddressEdited, this, writeThenNotify(&LumaflwProject::addDeviceIp));
-    connect(m_core, &LumaflwProjectCore::devicePortEdited, this, writeThenNotify(&LumaflwProject::addDevicePort));
+        return true;
+    });
     m_core->setEditorAccess([this](int blockNo) -> QObject * { return isEditorOpenedContainingBlock(blockNo); },
                             [this](QObject *editor) { setEditorModified(qobject_cast<Core::IEditor *>(editor)); });
     m_core->setFileWriting([](const QString &path, bool before) {
@@ -157,26 +154,6 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
         },
         Qt::QueuedConnection);
     connect(m_core, &LumaflwProjectCore::updateLineLabelList, this, &LumaflwProject::updateLineLabelList);
-    connect(m_core, &LumaflwProjectCore::mainDeviceEdited, this, &LumaflwProject::addMainDevice);
-    connect(m_core, &LumaflwProjectCore::extDevicesEdited, this, &LumaflwProject::addExtDevices);
-    connect(m_core, &LumaflwProjectCore::backgroundColourEdited, this, writeThenNotify(&LumaflwProject::addBgColor));
-    connect(m_core, &LumaflwProjectCore::blockColourEdited, this, writeThenNotify(&LumaflwProject::addItemColor));
-    connect(m_core, &LumaflwProjectCore::dataViewEdited, this, writeThenNotify(&LumaflwProject::addDataView));
-    // The display keys written into the project-file editor and thrown away with it: the
-    // panels show the file's again.
-    if (Core::EditorManager *editors = Core::EditorManager::instance())
-        connect(editors, &Core::EditorManager::editorAboutToClose, this, [this](Core::IEditor *editor) {
-            Core::IDocument *document = editor ? editor->document() : nullptr;
-            if (document && document->isModified()
-                && QFileInfo(document->filePath()) == QFileInfo(projectFilePath()))
-                QMetaObject::invokeMethod(
-                    this,
-                    [this] {
-                        updateDisplayData();
-                        emit optionsUpdated();
-                    },
-                    Qt::QueuedConnection);
-        });
     connect(m_core, &LumaflwProjectCore::outputLine, this,
             [](const QString &html) { Core::MessageManager::writeHtml(html, Core::MessageManager::WithFocus); });
     connect(m_core, &LumaflwProjectCore::diagramNotLoaded, this, [](const QString &file, const QString &reason) {
@@ -1179,45 +1156,6 @@ void LumaflwProject::updateDisplayData()
     m_core->updateDisplayData(keys);
 }
 
-void LumaflwProject::removeLinesContainingKey(Pravane::Internal::ProFileEditor *editor, const QString &key)
-{
-    if (!editor)
-        return;
-    QTextDocument *document = editor->editorWidget()->document();
-    // An assignment to exactly this key (=, +=, -=, *=, ~=), at the start of a line.
-    const QRegularExpression assignment(QStringLiteral("^\\s*") + QRegularExpression::escape(key)
-                                        + QStringLiteral("\\s*[-+*~]?="));
-    QTextCursor cursor(document);
-    cursor.beginEditBlock();
-    QTextBlock block = document->firstBlock();
-    while (block.isValid()) {
-        if (!assignment.match(block.text()).hasMatch()) {
-            block = block.next();
-            continue;
-        }
-        // The assignment and the lines it continues onto.
-        QTextBlock last = block;
-        while (last.text().trimmed().endsWith(QLatin1Char('\\')) && last.next().isValid())
-            last = last.next();
-        const QTextBlock after = last.next();
-        cursor.setPosition(block.position());
-        if (after.isValid())
-            cursor.setPosition(after.position(), QTextCursor::KeepAnchor);
-        else {
-            // The last lines: take the line break before them instead.
-            cursor.setPosition(qMax(0, block.position() - 1));
-            cursor.setPosition(last.position() + last.length() - 1, QTextCursor::KeepAnchor);
-        }
-        const int resume = cursor.selectionStart();
-        cursor.removeSelectedText();
-        block = document->findBlock(resume);
-        if (block.isValid() && block.position() < resume)
-            block = block.next();
-    }
-    cursor.endEditBlock();
-    editor->setCursorPosition(editor->position(TextEditor::BaseTextEditor::EndOfDoc));
-}
-
 bool LumaflwProject::projectFileRead() const
 {
     const LumaflwProjectCore::ProjectFileState state = m_core->projectFileState();
@@ -1226,99 +1164,101 @@ bool LumaflwProject::projectFileRead() const
                || (state == LumaflwProjectCore::ProjectFileBeingRead && m_ownWritesOnly));
 }
 
-void LumaflwProject::writeThroughEditor(const QList<QPair<QString, QString>> &keyValues)
+namespace {
+QString flagValue(bool on)
 {
-    if (!projectFileRead())
-        return;
-    auto *editor = qobject_cast<Pravane::Internal::ProFileEditor *>(Core::EditorManager::openEditor(
-        projectFilePath(), Core::Id("Qt4.proFileEditor"), Core::EditorManager::DoNotMakeVisible));
-    if (!editor)
-        return;
-    for (const auto &keyValue : keyValues) {
-        removeLinesContainingKey(editor, keyValue.first);
-        QString line = keyValue.first + QLatin1String(" = ") + keyValue.second;
-        const int end = editor->position(TextEditor::BaseTextEditor::EndOfDoc, -1);
-        int lineNo = 0;
-        int column = 0;
-        editor->convertPosition(end, &lineNo, &column);
-        if (!editor->textAt(end - column, column).simplified().isEmpty())
-            line.prepend(QLatin1Char('\n'));
-        editor->insert(line);
-    }
+    return on ? QStringLiteral("1") : QStringLiteral("0");
+}
+} // namespace
+
+bool LumaflwProject::addBgColor()
+{
+    return writeProjectKey(QStringLiteral("BG_COLOR"), {QString(projectTree()->bgColor).remove(QLatin1Char('#'))});
 }
 
-void LumaflwProject::addBgColor()
+bool LumaflwProject::addItemColor()
 {
-    writeThroughEditor({{QStringLiteral("BG_COLOR"), QString(projectTree()->bgColor).remove(QLatin1Char('#'))}});
+    return writeProjectKey(QStringLiteral("GATE_COLOR"), {QString(projectTree()->gateColor).remove(QLatin1Char('#'))});
 }
 
-void LumaflwProject::addItemColor()
-{
-    writeThroughEditor({{QStringLiteral("GATE_COLOR"), QString(projectTree()->gateColor).remove(QLatin1Char('#'))}});
-}
-
-void LumaflwProject::addDataView()
+bool LumaflwProject::addDataView()
 {
     const ProjectDataTree *tree = projectTree();
-    writeThroughEditor({{QStringLiteral("SHOW_BLOCKNO"), QString::number(tree->showBlockNo ? 1 : 0)},
-                        {QStringLiteral("SHOW_MBUSREGADR"), QString::number(tree->showMbusRegAdr ? 1 : 0)},
-                        {QStringLiteral("SHOW_BLOCKNAME"), QString::number(tree->showBlockName ? 1 : 0)},
-                        {QStringLiteral("SHOW_BLOCKIO"), QString::number(tree->showBlockIO ? 1 : 0)}});
+    // One question at most: once the first is written the editor holds no unsaved text.
+    return writeProjectKey(QStringLiteral("SHOW_BLOCKNO"), {flagValue(tree->showBlockNo)})
+           && writeProjectKey(QStringLiteral("SHOW_MBUSREGADR"), {flagValue(tree->showMbusRegAdr)})
+           && writeProjectKey(QStringLiteral("SHOW_BLOCKNAME"), {flagValue(tree->showBlockName)})
+           && writeProjectKey(QStringLiteral("SHOW_BLOCKIO"), {flagValue(tree->showBlockIO)});
+}
+
+bool LumaflwProject::writeKey(LumaflwProjectCore::ProjectKey key)
+{
+    const ProjectDataTree *tree = projectTree();
+    switch (key) {
+    case LumaflwProjectCore::ProjectKey::DeviceIp:
+        return addDeviceIp();
+    case LumaflwProjectCore::ProjectKey::DevicePort:
+        return addDevicePort();
+    case LumaflwProjectCore::ProjectKey::MainDevice:
+        return addMainDevice();
+    case LumaflwProjectCore::ProjectKey::ExtDevices:
+        return addExtDevices();
+    case LumaflwProjectCore::ProjectKey::BgColor:
+        return addBgColor();
+    case LumaflwProjectCore::ProjectKey::GateColor:
+        return addItemColor();
+    case LumaflwProjectCore::ProjectKey::ShowBlockNo:
+        return writeProjectKey(QStringLiteral("SHOW_BLOCKNO"), {flagValue(tree->showBlockNo)});
+    case LumaflwProjectCore::ProjectKey::ShowMbusRegAdr:
+        return writeProjectKey(QStringLiteral("SHOW_MBUSREGADR"), {flagValue(tree->showMbusRegAdr)});
+    case LumaflwProjectCore::ProjectKey::ShowBlockName:
+        return writeProjectKey(QStringLiteral("SHOW_BLOCKNAME"), {flagValue(tree->showBlockName)});
+    }
+    return false;
 }
 
 bool LumaflwProject::writeProjectKey(const QString &key, const QStringList &values)
 {
-    if (!projectFileRead())
-        return false;
-    if (m_rootNode->setProVariable(key, values, QString(), ProFileWriter::ReplaceExisting))
-        return true;
-    // Not written (the editor's unsaved text kept, or the file not writable): the panels
-    // show again what the file holds for that key.
-    if (key == QLatin1String("MAIN_DEVICE") || key == QLatin1String("EXT_DEVICES")) {
-        updateDeviceList();
-        return false;
-    }
-    ProjectKeyValues keys = m_core->displayKeys();
-    keys.deviceIp = m_rootNode->deviceIp();
-    keys.devicePort = m_rootNode->devicePort();
-    keys.deviceArch = m_rootNode->deviceArch();
-    m_core->updateDisplayData(keys);
-    return false;
+    return projectFileRead()
+           && m_rootNode->setProVariable(key, values, QString(), ProFileWriter::ReplaceExisting);
 }
 
-void LumaflwProject::addDeviceArch()
+bool LumaflwProject::addDeviceArch()
 {
-    writeProjectKey(QStringLiteral("DEVICE_ARCH"), {projectTree()->deviceArch});
+    return writeProjectKey(QStringLiteral("DEVICE_ARCH"), {projectTree()->deviceArch});
 }
 
-void LumaflwProject::addDeviceIp()
+bool LumaflwProject::addDeviceIp()
 {
     InterCommunicator *comm = communicator();
-    if (comm && comm->tcpcomm() && comm->tcpcomm()->connection())
-        writeProjectKey(QStringLiteral("DEVICE_IP"), {comm->tcpcomm()->connection()->host});
+    return comm && comm->tcpcomm() && comm->tcpcomm()->connection()
+           && writeProjectKey(QStringLiteral("DEVICE_IP"), {comm->tcpcomm()->connection()->host});
 }
 
-void LumaflwProject::addDevicePort()
+bool LumaflwProject::addDevicePort()
 {
     InterCommunicator *comm = communicator();
-    if (comm && comm->tcpcomm() && comm->tcpcomm()->connection())
-        writeProjectKey(QStringLiteral("DEVICE_PORT"), {QString::number(comm->tcpcomm()->connection()->port)});
+    return comm && comm->tcpcomm() && comm->tcpcomm()->connection()
+           && writeProjectKey(QStringLiteral("DEVICE_PORT"), {QString::number(comm->tcpcomm()->connection()->port)});
 }
 
-void LumaflwProject::addMainDevice()
+bool LumaflwProject::addMainDevice()
 {
-    if (writeProjectKey(QStringLiteral("MAIN_DEVICE"),
-                        {LumaflwProjectCore::deviceNameValue(projectTree()->mainDeviceCode)}))
-        m_core->writeDeviceRows();
+    if (!writeProjectKey(QStringLiteral("MAIN_DEVICE"), {LumaflwProjectCore::deviceNameValue(projectTree()->mainDeviceCode)}))
+        return false;
+    m_core->writeDeviceRows();
+    return true;
 }
 
-void LumaflwProject::addExtDevices()
+bool LumaflwProject::addExtDevices()
 {
     QStringList names;
     for (int code : qAsConst(projectTree()->extDeviceCodes))
         names.append(LumaflwProjectCore::deviceNameValue(code));
-    if (writeProjectKey(QStringLiteral("EXT_DEVICES"), names))
-        m_core->writeDeviceRows();
+    if (!writeProjectKey(QStringLiteral("EXT_DEVICES"), names))
+        return false;
+    m_core->writeDeviceRows();
+    return true;
 }
 
 namespace {

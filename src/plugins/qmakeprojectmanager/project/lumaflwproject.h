@@ -35,7 +35,6 @@ class QMakeVfs;
 namespace Pravane {
 namespace Internal {
 class LumaflowProjectFile;
-class ProFileEditor;
 } // namespace Internal
 } // namespace Pravane
 
@@ -172,22 +171,21 @@ public:
         return m_core->fixBlockNoError(renumberedBlocks);
     }
 
-    // Key writers: through the project-file editor (the change reaches the file when the
-    // editor is saved) ...
-    void addBgColor();
-    void addItemColor();
-    void addDataView();
-    // Removes the assignments to exactly that key, with their continuation lines, and
-    // leaves the cursor at the end of the document.
-    static void removeLinesContainingKey(Pravane::Internal::ProFileEditor *editor, const QString &key);
-    // ... and through the root node, at once; a key the file did not take (the user kept
-    // the editor's unsaved text) is shown again as the file holds it.
+    // Key writers: each writes its keys from the tree or the link into the project file
+    // at once, where they stand (a key the file lacks is added). Unsaved text of the
+    // project file's editor is saved first when the user says so (one question), else
+    // nothing is written: false then, and while the file is being read.
+    bool addBgColor();
+    bool addItemColor();
+    bool addDataView();
     bool writeProjectKey(const QString &key, const QStringList &values);
-    void addDeviceArch();
-    void addDeviceIp();
-    void addDevicePort();
-    void addMainDevice();
-    void addExtDevices();
+    bool addDeviceArch();
+    bool addDeviceIp();
+    bool addDevicePort();
+    bool addMainDevice();
+    bool addExtDevices();
+    // The key a panel edited.
+    bool writeKey(LumaflwProjectCore::ProjectKey key);
     void updateBuildSystemData();
     void updateRunConfigurations();
 
@@ -292,7 +290,6 @@ private:
     bool saveModifiedForBuild();
     // The project file, or a file open in the project-file editor.
     bool isProjectFileText(const QString &file) const;
-    void writeThroughEditor(const QList<QPair<QString, QString>> &keyValues);
 
     LumaflowManager *m_manager;
     LumaflwProjectCore *m_core;

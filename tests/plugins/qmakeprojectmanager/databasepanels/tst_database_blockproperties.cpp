@@ -34,6 +34,8 @@ private slots:
     void onlineViewForAll();
     void selectionLinks();
     void followsTheDiagrams();
+    void ticksStayWithTheirBlocks_data();
+    void ticksStayWithTheirBlocks();
 
 private:
     int rowOf(int blockNo) const;
@@ -351,6 +353,81 @@ void TestDatabaseBlockProperties::selectionLinks()
     m_panel->on_label_all_linkActivated(QString());
     for (int row = 0; row < model()->rowCount(); ++row)
         QCOMPARE(model()->item(row, ExportTags::Select)->checkState(), Qt::Checked);
+}
+
+void TestDatabaseBlockProperties::ticksStayWithTheirBlocks_data()
+{
+    QTest::addColumn<QString>("refresh");
+    QTest::newRow("a block placed") << "placed";
+    QTest::newRow("a block changed") << "changed";
+    QTest::newRow("the project modified") << "modified";
+    QTest::newRow("the diagram read again") << "read again";
+    QTest::newRow("a block deleted, another given its number") << "number handed out";
+}
+
+// The user's Select ticks stay with their blocks whatever refreshes the table, and the
+// export takes the ticked blocks; a block that takes a deleted one's number starts as
+// any new block does.
+void TestDatabaseBlockProperties::ticksStayWithTheirBlocks()
+{
+    QFETCH(QString, refresh);
+    QTreeView *view = m_panel->findChild<QTreeView *>(QStringLiteral("treeView_tags"));
+    m_panel->show();
+    QVERIFY(QTest::qWaitForWindowExposed(m_panel.get()));
+    // Pump1 (7) starts ticked, block 42 (no label) not: the user swaps them, with Space.
+    for (int number : {7, 42}) {
+        const QModelIndex cell = m_panel->filterModel()->mapFromSource(model()->index(rowOf(number), ExportTags::Select));
+        view->setCurrentIndex(cell);
+        view->setFocus();
+        QTest::keyClick(view, Qt::Key_Space);
+    }
+    QCOMPARE(model()->item(rowOf(7), ExportTags::Select)->checkState(), Qt::Unchecked);
+    QCOMPARE(model()->item(rowOf(42), ExportTags::Select)->checkState(), Qt::Checked);
+
+    ProjectDataTree *tree = m_fixture->core->projectTree();
+    ProjectData *main = tree->getData(m_mainFile);
+    if (refresh == QLatin1String("placed")) {
+        m_fixture->diagram = main;
+        m_fixture->addBlock(5300, QStringLiteral("Added"), 11, 11);
+    } else if (refresh == QLatin1String("changed")) {
+        main->getBlock(3001)->lineDescription = QStringLiteral("Level2");
+        emit main->blockUpdatedOnProject();
+    } else if (refresh == QLatin1String("modified")) {
+        emit m_fixture->core->modified();
+    } else if (refresh == QLatin1String("read again")) {
+        auto *again = new ProjectData;
+        m_fixture->diagram = again;
+        m_fixture->addBlock(7, QStringLiteral("Pump1"), 0, 2);
+        m_fixture->addBlock(42, QString(), 1, 2);
+        m_fixture->addBlock(3001, QStringLiteral("Level"), 11, 11);
+        tree->insertKvoData(m_mainFile, again);
+        main->erase();
+        delete main;
+    } else {
+        BlockLoadData_t *gone = main->getBlock(42);
+        main->removeBlock(gone);
+        delete gone;
+        m_fixture->diagram = main;
+        m_fixture->addBlock(42, QString(), 1, 2);
+    }
+    QTRY_VERIFY(m_panel->findChild<QTreeView *>(QStringLiteral("treeView_tags"))->model() != nullptr);
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    const bool handedOut = refresh == QLatin1String("number handed out");
+    QCOMPARE(model()->item(rowOf(7), ExportTags::Select)->checkState(), Qt::Unchecked);
+    // A new block 42 without a label starts unticked, as any such block does.
+    QCOMPARE(model()->item(rowOf(42), ExportTags::Select)->checkState(), handedOut ? Qt::Unchecked : Qt::Checked);
+    QCOMPARE(model()->item(rowOf(3001), ExportTags::Select)->checkState(), Qt::Checked);
+
+    // The export takes the ticked blocks.
+    const QString file = m_fixture->dir.filePath(QStringLiteral("tags.csv"));
+    QVERIFY(m_panel->start_export(file));
+    QFile written(file);
+    QVERIFY(written.open(QIODevice::ReadOnly));
+    const QByteArray text = written.readAll();
+    QVERIFY(!text.contains("0007;"));
+    QCOMPARE(text.contains("0042;"), !handedOut);
+    QVERIFY(text.contains("3001;"));
 }
 
 QTEST_MAIN(TestDatabaseBlockProperties)

@@ -22,7 +22,8 @@ private slots:
 };
 
 // A smaller device set hides the inputs it lacks; their settings stay stored and come
-// back with a device set that has them again.
+// back with a device set that has them again. A row holding only a new row's values
+// goes: it comes back as it was.
 void TestMeteringInputs::countsComeAndGo()
 {
     InputTables t;
@@ -34,7 +35,8 @@ void TestMeteringInputs::countsComeAndGo()
     QVERIFY(t.analog->updateCell(mean));
     t.analog->maxCountChanged(4);
     QCOMPARE(t.analog->tableModel()->rowCount(), 4);
-    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT count(*) FROM %1")), 8);
+    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT count(*) FROM %1")), 5);
+    QCOMPARE(t.stored(*t.analog, QStringLiteral("SELECT max(offset) FROM %1")), 5);
     QCOMPARE(t.analog->toByteArray().size(), 4 * 8);
     t.analog->maxCountChanged(10);
     QCOMPARE(t.analog->tableModel()->rowCount(), 10);
@@ -51,13 +53,19 @@ void TestMeteringInputs::zeroEmptiesTheView()
     InputTables t;
     t.rtd->maxCountChanged(6);
     t.rtd->initTableModels();
+    QStandardItem *type = t.rtd->tableModel()->item(4, AinConfigTableData::InputTypeColumn);
+    type->setText(QStringLiteral("2"));
+    QVERIFY(t.rtd->updateCell(type));
     t.rtd->maxCountChanged(0);
     QCOMPARE(t.rtd->tableModel()->rowCount(), 0);
-    QCOMPARE(t.stored(*t.rtd, QStringLiteral("SELECT count(*) FROM %1")), 6);
+    // Only the input the user set stays stored.
+    QCOMPARE(t.stored(*t.rtd, QStringLiteral("SELECT count(*) FROM %1")), 1);
     QVERIFY(t.rtd->toByteArray().isEmpty());
     t.rtd->maxCountChanged(3);
     QCOMPARE(t.rtd->tableModel()->rowCount(), 3);
-    QCOMPARE(t.stored(*t.rtd, QStringLiteral("SELECT count(*) FROM %1")), 6);
+    QCOMPARE(t.stored(*t.rtd, QStringLiteral("SELECT count(*) FROM %1")), 4);
+    t.rtd->maxCountChanged(6);
+    QCOMPARE(InputTables::cell(*t.rtd, 4, AinConfigTableData::InputTypeColumn), QStringLiteral("2"));
 }
 
 void TestMeteringInputs::rowsAboveTheCountStayAtInit()
@@ -65,6 +73,9 @@ void TestMeteringInputs::rowsAboveTheCountStayAtInit()
     InputTables t;
     t.analog->maxCountChanged(10);
     t.analog->initTableModels();
+    QStandardItem *rounding = t.analog->tableModel()->item(9, AinConfigTableData::RoundingColumn);
+    rounding->setText(QStringLiteral("0"));
+    QVERIFY(t.analog->updateCell(rounding));
     t.analog->maxCountChanged(4);
     t.analog->initTableModels();
     QCOMPARE(t.analog->tableModel()->rowCount(), 4);

@@ -18,18 +18,24 @@
 #include "project/core/projectdevicelink.h"
 #include "project/panels/connectionform.h"
 #include "project/panels/displaypreview.h"
+#include "project/panels/deviceconfigform.h"
 #include "project/panels/doptions.h"
+#include "project/panels/plcscene.h"
+#include "project/panels/plcwidget.h"
 #include "project/profileeditor.h"
 #include "project/projectpanelfactory.h"
 #include "userprompt/userprompt.h"
 
+#include <QCheckBox>
 #include <QLabel>
-#include <QMetaMethod>
+#include <QMetaEnum>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QSignalSpy>
 #include <QTextCursor>
+#include <QStandardItemModel>
+#include <QTreeView>
 #include <QtEndian>
 
 #include <coreplugin/documentmodel.h>
@@ -78,9 +84,9 @@ private slots:
     void cleanup();
     void displayData_data();
     void displayData();
-    void lineFeedBeforeTheNewLine_data();
-    void lineFeedBeforeTheNewLine();
-    void removesOnlyTheKeysAssignments();
+    void displayKeyWrittenWhereItStands_data();
+    void displayKeyWrittenWhereItStands();
+    void replacesTheKeysAssignmentOnly();
     void dataViewFlags();
     void devicesAndRows();
     void namesWithBlanks();
@@ -92,8 +98,11 @@ private slots:
     void panelsShowSavedKeys();
     void writersKeepTheUsersText_data();
     void writersKeepTheUsersText();
-    void refusedKeyShowsTheFilesValue();
-    void discardedDisplayEditShowsTheFilesValue();
+    void refusedKeyKeepsTheFilesValue();
+    void displayOptionKeepsTypedKeys_data();
+    void displayOptionKeepsTypedKeys();
+    void railEditsAnsweredCancel_data();
+    void railEditsAnsweredCancel();
 
 private:
     LumaflwProject *open(const QByteArray &text);
@@ -209,40 +218,62 @@ void TestProjectKeys::displayData()
     QCOMPARE(settings->port, 502);
 }
 
-void TestProjectKeys::lineFeedBeforeTheNewLine_data()
+namespace {
+const QByteArray DisplayKeys = "# display\nBG_COLOR = FFFFFF\nGATE_COLOR = CEFFA0\nSHOW_BLOCKNO = 1\n"
+                               "SHOW_MBUSREGADR = 1\nSHOW_BLOCKNAME = 0\nSHOW_BLOCKIO = 0\nDEVICE_ARCH = ARM\n";
+} // namespace
+
+void TestProjectKeys::displayKeyWrittenWhereItStands_data()
 {
-    QTest::addColumn<QByteArray>("text");
-    QTest::addColumn<QString>("expected");
-    QTest::newRow("last line holds a key") << QByteArray("DEVICE_ARCH = ARM")
-                                           << "DEVICE_ARCH = ARM\nBG_COLOR = 00FF00";
-    QTest::newRow("ends in an empty line") << QByteArray("DEVICE_ARCH = ARM\n")
-                                           << "DEVICE_ARCH = ARM\nBG_COLOR = 00FF00";
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("background") << int(LumaflwProjectCore::ProjectKey::BgColor) << "BG_COLOR = 102030";
+    QTest::newRow("block colour") << int(LumaflwProjectCore::ProjectKey::GateColor) << "GATE_COLOR = 405060";
+    QTest::newRow("block number") << int(LumaflwProjectCore::ProjectKey::ShowBlockNo) << "SHOW_BLOCKNO = 0";
+    QTest::newRow("register address") << int(LumaflwProjectCore::ProjectKey::ShowMbusRegAdr) << "SHOW_MBUSREGADR = 0";
+    QTest::newRow("block name") << int(LumaflwProjectCore::ProjectKey::ShowBlockName) << "SHOW_BLOCKNAME = 1";
 }
 
-void TestProjectKeys::lineFeedBeforeTheNewLine()
+// A display option the panel changes is written into the project file at once, on its
+// own line where it stands; every other line stays, and no editor is opened for it.
+void TestProjectKeys::displayKeyWrittenWhereItStands()
 {
-    QFETCH(QByteArray, text);
-    QFETCH(QString, expected);
-    open(text)->projectTree()->bgColor = QStringLiteral("#00FF00");
-    m_project->addBgColor();
-    QCOMPARE(editorText(), expected);
-    // Nothing reaches the file until the editor is saved.
-    QCOMPARE(fileText(), QString::fromLocal8Bit(text));
-    QVERIFY(Core::EditorManager::saveDocument(Core::EditorManager::documentModel()->documentForFilePath(m_file)));
-    // Read again in the worker pool; until then the file is being read.
-    QVERIFY(!m_project->projectFileRead());
+    QFETCH(int, key);
+    QFETCH(QString, line);
+    open(DisplayKeys);
+    LumaflwProjectCore *core = m_project->core();
+    const auto edited = LumaflwProjectCore::ProjectKey(key);
+    QSignalSpy updated(m_project.get(), &LumaflwProject::optionsUpdated);
+    if (edited == LumaflwProjectCore::ProjectKey::BgColor)
+        QVERIFY(core->setBackgroundColour(QStringLiteral("#102030")));
+    else if (edited == LumaflwProjectCore::ProjectKey::GateColor)
+        QVERIFY(core->setBlockColour(QStringLiteral("#405060")));
+    else
+        QVERIFY(core->setDataView(edited, !line.endsWith(QLatin1Char('0'))));
+    QCOMPARE(updated.count(), 1);
+    QVERIFY(Core::EditorManager::documentModel()->editorsForFilePath(m_file).isEmpty());
+    QStringList expected = QString::fromLatin1(DisplayKeys).split(QLatin1Char('\n'));
+    for (QString &held : expected)
+        if (held.section(QLatin1Char(' '), 0, 0) == line.section(QLatin1Char(' '), 0, 0))
+            held = line;
+    QCOMPARE(fileText(), expected.join(QLatin1Char('\n')));
+    // Read again, the file gives what the panel set.
     QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
-    QVERIFY(m_project->projectFileRead());
-    QCOMPARE(m_project->rootQmakeProjectNode()->bgColor(), QStringLiteral("00FF00"));
+    const ProjectKeyValues keys = core->displayKeys();
+    QCOMPARE(QStringList({keys.bgColor, keys.gateColor, keys.showBlockNo, keys.showMbusRegAdr, keys.showBlockName}),
+             QStringList({m_project->rootQmakeProjectNode()->bgColor(), m_project->rootQmakeProjectNode()->gateColor(),
+                          m_project->rootQmakeProjectNode()->showBlockNumber(),
+                          m_project->rootQmakeProjectNode()->showMbusRegAdr(),
+                          m_project->rootQmakeProjectNode()->showBlockName()}));
 }
 
-void TestProjectKeys::removesOnlyTheKeysAssignments()
+void TestProjectKeys::replacesTheKeysAssignmentOnly()
 {
     open("BG_COLOR = 111111 \\\n    222222\nKVO_FILES += bg_color_demo.kvo\n# BG_COLOR was grey\nBG_COLORS = 1\n");
     m_project->projectTree()->bgColor = QStringLiteral("#ABCDEF");
-    m_project->addBgColor();
-    QCOMPARE(editorText(), QStringLiteral("KVO_FILES += bg_color_demo.kvo\n# BG_COLOR was grey\nBG_COLORS = 1\n"
-                                          "BG_COLOR = ABCDEF"));
+    QVERIFY(m_project->addBgColor());
+    QCOMPARE(fileText(), QStringLiteral("BG_COLOR = ABCDEF\nKVO_FILES += bg_color_demo.kvo\n# BG_COLOR was grey\n"
+                                        "BG_COLORS = 1\n"));
     // The tree's colour keeps its "#".
     QCOMPARE(m_project->projectTree()->bgColor, QStringLiteral("#ABCDEF"));
 }
@@ -255,14 +286,18 @@ void TestProjectKeys::dataViewFlags()
     tree->showMbusRegAdr = true;
     tree->showBlockName = true;
     tree->showBlockIO = false;
-    m_project->addDataView();
-    QCOMPARE(editorText(), QStringLiteral("SHOW_BLOCKNO = 0\nSHOW_MBUSREGADR = 1\nSHOW_BLOCKNAME = 1\nSHOW_BLOCKIO = 0"));
+    QVERIFY(m_project->addDataView());
+    QCOMPARE(fileText(), QStringLiteral("SHOW_BLOCKNO = 0\n\nSHOW_MBUSREGADR = 1\n\nSHOW_BLOCKNAME = 1\n\n"
+                                        "SHOW_BLOCKIO = 0\n"));
 
-    // An edit made through the core (a panel) is written the same way and announced.
+    // An edit made through the core (a panel) writes its own key and is announced.
     QSignalSpy updated(m_project.get(), &LumaflwProject::optionsUpdated);
-    tree->showBlockName = false;
-    emit m_project->core()->dataViewEdited();
-    QCOMPARE(editorText(), QStringLiteral("SHOW_BLOCKNO = 0\nSHOW_MBUSREGADR = 1\nSHOW_BLOCKNAME = 0\nSHOW_BLOCKIO = 0"));
+    QVERIFY(m_project->core()->setDataView(LumaflwProjectCore::ProjectKey::ShowBlockName, false));
+    QCOMPARE(fileText(), QStringLiteral("SHOW_BLOCKNO = 0\n\nSHOW_MBUSREGADR = 1\n\nSHOW_BLOCKNAME = 0\n\n"
+                                        "SHOW_BLOCKIO = 0\n"));
+    QCOMPARE(updated.count(), 1);
+    // The same value again is no edit.
+    QVERIFY(m_project->core()->setDataView(LumaflwProjectCore::ProjectKey::ShowBlockName, false));
     QCOMPARE(updated.count(), 1);
 }
 
@@ -445,12 +480,13 @@ void TestProjectKeys::panelsShowSavedKeys()
     QVERIFY(!editor->document()->isModified());
     QVERIFY(fileText().contains(QStringLiteral("DEVICE_IP = 10.0.0.7")));
 
-    // Typing in the field writes from the value shown.
+    // Typing in the field starts from the value shown, and Return writes it.
     address->end(false);
     QTest::keyClick(address, Qt::Key_Backspace);
     QTest::keyClicks(address, QStringLiteral("9"));
+    QTest::keyClick(address, Qt::Key_Return);
     QCOMPARE(m_project->communicator()->tcpcomm()->connection()->host, QStringLiteral("10.0.0.9"));
-    QTRY_VERIFY(fileText().contains(QStringLiteral("DEVICE_IP = 10.0.0.9")));
+    QVERIFY(fileText().contains(QStringLiteral("DEVICE_IP = 10.0.0.9")));
 }
 
 namespace {
@@ -461,37 +497,36 @@ const QString KeptOnDisk = QStringLiteral("# kept on disk");
 const QString TypedByTheUser = QStringLiteral("# typed by the user");
 const QString WrittenElsewhere = QStringLiteral("# written elsewhere");
 
-// The panel edits that write the project file, by the core's signal that announces
-// them: what the panel changes before it emits.
-QMap<QString, std::function<void(LumaflwProject *)>> panelEdits()
+// The panel edits that write the project file, by the key they edit.
+QMap<QString, std::function<bool(LumaflwProject *)>> panelEdits()
 {
-    QMap<QString, std::function<void(LumaflwProject *)>> edits;
-    const auto link = [](LumaflwProject *p) { return p->communicator()->tcpcomm()->connection(); };
-    edits.insert(QStringLiteral("deviceAddressEdited"), [link](LumaflwProject *p) { link(p)->host = QStringLiteral("10.0.0.9"); });
-    edits.insert(QStringLiteral("devicePortEdited"), [link](LumaflwProject *p) { link(p)->port = 1503; });
-    edits.insert(QStringLiteral("mainDeviceEdited"), [](LumaflwProject *p) {
-        p->projectTree()->mainDeviceCode = DeviceConfigReader::instance()->getDeviceIdByName(QStringLiteral("LFC-2416.E"));
+    using Key = LumaflwProjectCore::ProjectKey;
+    QMap<QString, std::function<bool(LumaflwProject *)>> edits;
+    const auto name = [](Key key) {
+        return QString::fromLatin1(QMetaEnum::fromType<Key>().valueToKey(int(key)));
+    };
+    edits.insert(name(Key::DeviceIp), [](LumaflwProject *p) { return p->core()->setDeviceAddress(QStringLiteral("10.0.0.9")); });
+    edits.insert(name(Key::DevicePort), [](LumaflwProject *p) { return p->core()->setDevicePort(1503); });
+    edits.insert(name(Key::MainDevice), [](LumaflwProject *p) {
+        return p->core()->setMainDevice(DeviceConfigReader::instance()->getDeviceIdByName(QStringLiteral("LFC-2416.E")));
     });
-    edits.insert(QStringLiteral("extDevicesEdited"), [](LumaflwProject *p) { p->projectTree()->extDeviceCodes = {2008}; });
-    edits.insert(QStringLiteral("backgroundColourEdited"),
-                 [](LumaflwProject *p) { p->projectTree()->bgColor = QStringLiteral("#102030"); });
-    edits.insert(QStringLiteral("blockColourEdited"),
-                 [](LumaflwProject *p) { p->projectTree()->gateColor = QStringLiteral("#405060"); });
-    edits.insert(QStringLiteral("dataViewEdited"), [](LumaflwProject *p) { p->projectTree()->showBlockName = true; });
+    edits.insert(name(Key::ExtDevices), [](LumaflwProject *p) { return p->core()->setExtDevices({2008}); });
+    edits.insert(name(Key::BgColor), [](LumaflwProject *p) { return p->core()->setBackgroundColour(QStringLiteral("#102030")); });
+    edits.insert(name(Key::GateColor), [](LumaflwProject *p) { return p->core()->setBlockColour(QStringLiteral("#405060")); });
+    edits.insert(name(Key::ShowBlockNo), [](LumaflwProject *p) { return p->core()->setDataView(Key::ShowBlockNo, true); });
+    edits.insert(name(Key::ShowMbusRegAdr),
+                 [](LumaflwProject *p) { return p->core()->setDataView(Key::ShowMbusRegAdr, true); });
+    edits.insert(name(Key::ShowBlockName), [](LumaflwProject *p) { return p->core()->setDataView(Key::ShowBlockName, true); });
     return edits;
 }
 
-// Every signal of the core that announces an edit of a project-file key.
-QStringList keySignals()
+// Every project-file key a panel edits.
+QStringList editedKeys()
 {
     QStringList names;
-    const QMetaObject &core = LumaflwProjectCore::staticMetaObject;
-    for (int i = core.methodOffset(); i < core.methodCount(); ++i) {
-        const QMetaMethod method = core.method(i);
-        if (method.methodType() == QMetaMethod::Signal && method.parameterCount() == 0
-            && QByteArray(method.name()).endsWith("Edited"))
-            names.append(QString::fromLatin1(method.name()));
-    }
+    const QMetaEnum keys = QMetaEnum::fromType<LumaflwProjectCore::ProjectKey>();
+    for (int i = 0; i < keys.keyCount(); ++i)
+        names.append(QString::fromLatin1(keys.key(i)));
     return names;
 }
 
@@ -513,9 +548,9 @@ void TestProjectKeys::writersKeepTheUsersText_data()
     QTest::addColumn<QString>("writer");
     QTest::addColumn<int>("state");
     QTest::addColumn<int>("answer");
-    const QStringList signalNames = keySignals();
-    QVERIFY(!signalNames.isEmpty());
-    const QStringList writers = signalNames
+    const QStringList keyNames = editedKeys();
+    QVERIFY(!keyNames.isEmpty());
+    const QStringList writers = keyNames
                                 + QStringList{QStringLiteral("addFiles"), QStringLiteral("removeFiles"),
                                               QStringLiteral("renameFile"), QStringLiteral("saveProjectAs")};
     for (const QString &writer : writers) {
@@ -533,9 +568,9 @@ void TestProjectKeys::writersKeepTheUsersText()
     QFETCH(QString, writer);
     QFETCH(int, state);
     QFETCH(int, answer);
-    const QMap<QString, std::function<void(LumaflwProject *)>> edits = panelEdits();
+    const QMap<QString, std::function<bool(LumaflwProject *)>> edits = panelEdits();
     // A key edit found in the core but not here would go untested.
-    for (const QString &name : keySignals())
+    for (const QString &name : editedKeys())
         QVERIFY2(edits.contains(name), qPrintable(name));
 
     m_fixture->write(QStringLiteral("p/main.kvo"), CompileFixture::oneRungDiagram());
@@ -573,10 +608,8 @@ void TestProjectKeys::writersKeepTheUsersText()
     QmakeProjectManager::QmakeProFileNode *root = m_project->rootQmakeProjectNode();
     const QString copy = m_fixture->path(QStringLiteral("copy/q.kvopro"));
     if (edits.contains(writer)) {
-        // The panel shows what it edited, then the core announces it.
-        edits.value(writer)(m_project.get());
-        emit m_project->core()->projectKeysRead();
-        QVERIFY(QMetaObject::invokeMethod(m_project->core(), writer.toLatin1().constData()));
+        const bool written = edits.value(writer)(m_project.get());
+        QCOMPARE(written, state != EditorUnsaved || answer == QMessageBox::Save);
     } else if (writer == QLatin1String("addFiles")) {
         root->addFiles({m_fixture->write(QStringLiteral("p/added.kvo"), CompileFixture::oneRungDiagram())});
     } else if (writer == QLatin1String("removeFiles")) {
@@ -615,7 +648,6 @@ void TestProjectKeys::writersKeepTheUsersText()
     }
 
     // Once the editor's text is in the file, the panels show what the file holds.
-    // (A display option opens the editor itself when it is closed.)
     if (Core::IDocument *document = Core::EditorManager::documentModel()->documentForFilePath(m_file))
         if (document->isModified()) {
             UserPrompt::setScriptedAnswer(QMessageBox::Save);
@@ -641,48 +673,129 @@ void TestProjectKeys::writersKeepTheUsersText()
              QStringLiteral("#") + root->bgColor().toLower());
 }
 
-// A key the user declined to write (the editor's unsaved text kept) shows the file's
-// value again in its panel, and the other keys stay as edited.
-void TestProjectKeys::refusedKeyShowsTheFilesValue()
+// A key the user declined to write (the editor's unsaved text kept): one question, the
+// file and the editor as they were, and the link keeps the file's value.
+void TestProjectKeys::refusedKeyKeepsTheFilesValue()
 {
     open("DEVICE_IP = 10.0.0.1\nDEVICE_PORT = 502\n");
     auto *editor = qobject_cast<ProFileEditor *>(Core::EditorManager::openEditor(m_file));
     QVERIFY(editor);
-    m_project->projectTree()->showBlockName = true;
-    m_project->addDataView();
-    QVERIFY(editor->document()->isModified());
-    QSignalSpy shown(m_project->core(), &LumaflwProjectCore::projectKeysRead);
+    QTextCursor(editor->editorWidget()->document()).insertText(TypedByTheUser + QLatin1Char('\n'));
     UserPrompt::startRecording();
     UserPrompt::setScriptedAnswer(QMessageBox::Cancel);
-    m_project->communicator()->tcpcomm()->connection()->host = QStringLiteral("10.0.0.9");
-    emit m_project->core()->deviceAddressEdited();
+    QVERIFY(!m_project->core()->setDeviceAddress(QStringLiteral("10.0.0.9")));
     QCOMPARE(UserPrompt::recorded().size(), 1);
     QCOMPARE(UserPrompt::recorded().first().text,
              QStringLiteral("There are unsaved changes for project file %1.").arg(m_file));
     QCOMPARE(m_project->communicator()->tcpcomm()->connection()->host, QStringLiteral("10.0.0.1"));
-    QVERIFY(shown.count() >= 1);
-    QVERIFY(m_project->projectTree()->showBlockName);
-    QVERIFY(editorText().contains(QStringLiteral("SHOW_BLOCKNAME = 1")));
-    QVERIFY(!fileText().contains(QStringLiteral("10.0.0.9")));
+    QVERIFY(editor->document()->isModified());
+    QVERIFY(editorText().startsWith(TypedByTheUser));
+    QCOMPARE(fileText(), QStringLiteral("DEVICE_IP = 10.0.0.1\nDEVICE_PORT = 502\n"));
 }
 
-// Display options written into the editor and thrown away with it: the panels show
-// the file's values again.
-void TestProjectKeys::discardedDisplayEditShowsTheFilesValue()
+void TestProjectKeys::displayOptionKeepsTypedKeys_data()
 {
-    open("SHOW_BLOCKNAME = 0\nBG_COLOR = FFFFFF\n");
-    m_project->projectTree()->showBlockName = true;
-    m_project->projectTree()->bgColor = QStringLiteral("#102030");
-    m_project->addDataView();
-    m_project->addBgColor();
-    QVERIFY(editorText().contains(QStringLiteral("SHOW_BLOCKNAME = 1")));
+    QTest::addColumn<int>("answer");
+    QTest::newRow("saved") << int(QMessageBox::Save);
+    QTest::newRow("kept unsaved") << int(QMessageBox::Cancel);
+}
+
+// SHOW_BLOCKNAME = 1 typed into the project-file editor and not saved, then "Show Block
+// Number" unticked on the Display Options panel: one question. Save writes the editor's
+// text and then the one key, where it stands, and the panel shows both; Cancel leaves
+// file and editor as they were, and the panel shows the file's options.
+void TestProjectKeys::displayOptionKeepsTypedKeys()
+{
+    QFETCH(int, answer);
+    open(DisplayKeys);
+    KeyPanels panels(m_project.get());
+    ProjectExplorer::Internal::dOptions *display = panels.display;
+    QVERIFY(display);
+    auto *blockName = display->findChild<QCheckBox *>(QStringLiteral("checkBox_bname"));
+    auto *blockNumber = display->findChild<QCheckBox *>(QStringLiteral("checkBox_bnumber"));
+    QVERIFY(!blockName->isChecked());
+    QVERIFY(blockNumber->isChecked());
+
+    auto *editor = qobject_cast<ProFileEditor *>(Core::EditorManager::openEditor(m_file));
+    QVERIFY(editor);
+    const QString typed = QString::fromLatin1(DisplayKeys).replace(QStringLiteral("SHOW_BLOCKNAME = 0"),
+                                                                   QStringLiteral("SHOW_BLOCKNAME = 1"));
+    QTextCursor cursor(editor->editorWidget()->document());
+    cursor.select(QTextCursor::Document);
+    cursor.insertText(typed);
+
     UserPrompt::startRecording();
-    UserPrompt::setScriptedAnswer(QMessageBox::Discard);
-    QVERIFY(Core::EditorManager::closeAllEditors(true));
+    UserPrompt::setScriptedAnswer(answer);
+    display->show();
+    QTest::mouseClick(blockNumber, Qt::LeftButton, Qt::NoModifier, QPoint(5, blockNumber->height() / 2));
     QCOMPARE(UserPrompt::recorded().size(), 1);
-    QTRY_VERIFY(!m_project->projectTree()->showBlockName);
-    QCOMPARE(m_project->projectTree()->bgColor, QStringLiteral("#FFFFFF"));
-    QVERIFY(fileText().contains(QStringLiteral("SHOW_BLOCKNAME = 0")));
+    if (answer == QMessageBox::Save) {
+        QCOMPARE(fileText(), QString(typed).replace(QStringLiteral("SHOW_BLOCKNO = 1"), QStringLiteral("SHOW_BLOCKNO = 0")));
+        QVERIFY(!editor->document()->isModified());
+        QCOMPARE(editorText(), fileText());
+        QVERIFY(ProjectFixture::waitUntilEvaluated(m_project.get()));
+        QTRY_VERIFY(blockName->isChecked());
+        QVERIFY(!blockNumber->isChecked());
+        QVERIFY(m_project->projectTree()->showBlockName);
+    } else {
+        QCOMPARE(fileText(), QString::fromLatin1(DisplayKeys));
+        QVERIFY(editor->document()->isModified());
+        QCOMPARE(editorText(), typed);
+        QVERIFY(blockNumber->isChecked());
+        QVERIFY(m_project->projectTree()->showBlockNo);
+    }
+}
+
+void TestProjectKeys::railEditsAnsweredCancel_data()
+{
+    QTest::addColumn<QString>("edit");
+    QTest::newRow("module added") << "add";
+    QTest::newRow("module removed") << "remove";
+    QTest::newRow("CPU changed") << "cpu";
+}
+
+// The PLC and Expansions panel's edits with unsaved text in the project file's editor,
+// answered Cancel: the rail, the project's devices and the file as they were.
+void TestProjectKeys::railEditsAnsweredCancel()
+{
+    QFETCH(QString, edit);
+    const DeviceConfigReader *devices = DeviceConfigReader::instance();
+    const QByteArray text = QStringLiteral("MAIN_DEVICE = %1\nEXT_DEVICES += %2\n")
+                                .arg(devices->getDeviceNameByID(62), devices->getDeviceNameByID(2054))
+                                .toLocal8Bit();
+    open(text);
+    DeviceConfigForm form(m_project->core());
+    QCOMPARE(form.extensionCodes(), QList<int>{2054});
+    auto *editor = qobject_cast<ProFileEditor *>(Core::EditorManager::openEditor(m_file));
+    QVERIFY(editor);
+    QTextCursor(editor->editorWidget()->document()).insertText(TypedByTheUser + QLatin1Char('\n'));
+
+    UserPrompt::startRecording();
+    UserPrompt::setScriptedAnswer(QMessageBox::Cancel);
+    const auto choose = [&form](int code) {
+        const QModelIndexList found = form.deviceModel()->match(form.deviceModel()->index(0, 0), DeviceConfigForm::CodeRole,
+                                                                code, 1, Qt::MatchExactly | Qt::MatchRecursive);
+        QVERIFY(!found.isEmpty());
+        form.findChild<QTreeView *>(QStringLiteral("treeView_devices"))->setCurrentIndex(found.first());
+    };
+    if (edit == QLatin1String("add")) {
+        choose(2054);
+        form.onAddExtAction();
+    } else if (edit == QLatin1String("remove")) {
+        form.scene()->modules().first()->setSelected(true);
+        form.onRemoveButton_clicked();
+    } else {
+        choose(89);
+        form.onUpdateCPUAction();
+    }
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(form.extensionCodes(), QList<int>{2054});
+    QCOMPARE(form.mainDeviceCode(), 62);
+    QCOMPARE(m_project->projectTree()->mainDeviceCode, 62);
+    QCOMPARE(m_project->projectTree()->extDeviceCodes, QList<int>{2054});
+    QCOMPARE(fileText(), QString::fromLocal8Bit(text));
+    QVERIFY(editor->document()->isModified());
+    QVERIFY(editorText().startsWith(TypedByTheUser));
 }
 
 QTEST_MAIN(TestProjectKeys)

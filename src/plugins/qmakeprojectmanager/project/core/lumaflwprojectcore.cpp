@@ -19,11 +19,13 @@
 #include "database/sqliteconnector.h"
 #include "compiler/kvocompiler.h"
 #include "compiler/numberclashes.h"
+#include "model/arrowloaddata.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
 #include "model/diagramnumbers.h"
 #include "model/deviceconfigreader.h"
 #include "model/gateconfigreader.h"
+#include "model/genericgatedata.h"
 #include "model/kvofileprocessor.h"
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
@@ -62,6 +64,7 @@ LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *
       m_deviceLink(new ProjectDeviceLink(this)),
       m_binding(new FirstReadBinding(this))
 {
+    qRegisterMetaType<LumaflwProjectCore::ProjectKey>();
     auto *communicator = new InterCommunicator(this);
     m_tree->communicator = communicator;
     connect(communicator, &InterCommunicator::loginChanged, this, [this](bool loggedIn) {
@@ -265,23 +268,107 @@ void LumaflwProjectCore::setEditorModified(QObject *editor)
         m_markEditorModified(editor);
 }
 
-void LumaflwProjectCore::setMainDevice(int code)
+void LumaflwProjectCore::setKeyWriter(const std::function<bool(ProjectKey)> &writer)
 {
-    if (!m_tree)
-        return;
-    m_tree->mainDeviceCode = code;
-    // The limits follow the device set at once, not once the project file is read again.
-    m_blockNumbers->updateDeviceConfig(m_tree);
-    emit mainDeviceEdited();
+    m_keyWriter = writer;
 }
 
-void LumaflwProjectCore::setExtDevices(const QList<int> &codes)
+bool LumaflwProjectCore::writeEditedKey(ProjectKey key)
+{
+    if (m_keyWriter && !m_keyWriter(key))
+        return false;
+    emit keyEdited(key);
+    return true;
+}
+
+namespace {
+ConnectionSettings *linkSettings(const ProjectDataTree *tree)
+{
+    InterCommunicator *comm = tree ? tree->communicator : nullptr;
+    return comm && comm->tcpcomm() ? comm->tcpcomm()->connection() : nullptr;
+}
+
+// Puts the edited value in place and writes it; a value the file did not take is put back.
+template <typename T>
+bool editValue(T *place, const T &value, const std::function<bool()> &write,
+               const std::function<void()> &changed = nullptr)
+{
+    if (*place == value)
+        return true;
+    const T before = *place;
+    *place = value;
+    if (changed)
+        changed();
+    if (write())
+        return true;
+    *place = before;
+    if (changed)
+        changed();
+    return false;
+}
+} // namespace
+
+bool LumaflwProjectCore::setDeviceAddress(const QString &host)
+{
+    ConnectionSettings *link = linkSettings(m_tree);
+    return !link || editValue(&link->host, host, [this] { return writeEditedKey(ProjectKey::DeviceIp); });
+}
+
+bool LumaflwProjectCore::setDevicePort(quint16 port)
+{
+    ConnectionSettings *link = linkSettings(m_tree);
+    return !link || editValue(&link->port, int(port), [this] { return writeEditedKey(ProjectKey::DevicePort); });
+}
+
+bool LumaflwProjectCore::setMainDevice(int code)
 {
     if (!m_tree)
-        return;
-    m_tree->extDeviceCodes = codes;
-    m_blockNumbers->updateDeviceConfig(m_tree);
-    emit extDevicesEdited();
+        return false;
+    // The limits follow the device set at once, not once the project file is read again.
+    return editValue(
+        &m_tree->mainDeviceCode, code, [this] { return writeEditedKey(ProjectKey::MainDevice); },
+        [this] { m_blockNumbers->updateDeviceConfig(m_tree); });
+}
+
+bool LumaflwProjectCore::setExtDevices(const QList<int> &codes)
+{
+    if (!m_tree)
+        return false;
+    return editValue(
+        &m_tree->extDeviceCodes, codes, [this] { return writeEditedKey(ProjectKey::ExtDevices); },
+        [this] { m_blockNumbers->updateDeviceConfig(m_tree); });
+}
+
+bool LumaflwProjectCore::setBackgroundColour(const QString &name)
+{
+    return m_tree && editValue(&m_tree->bgColor, name, [this] { return writeEditedKey(ProjectKey::BgColor); });
+}
+
+bool LumaflwProjectCore::setBlockColour(const QString &name)
+{
+    return m_tree && editValue(&m_tree->gateColor, name, [this] { return writeEditedKey(ProjectKey::GateColor); });
+}
+
+bool *LumaflwProjectCore::dataViewFlag(ProjectKey key) const
+{
+    if (!m_tree)
+        return nullptr;
+    switch (key) {
+    case ProjectKey::ShowBlockNo:
+        return &m_tree->showBlockNo;
+    case ProjectKey::ShowMbusRegAdr:
+        return &m_tree->showMbusRegAdr;
+    case ProjectKey::ShowBlockName:
+        return &m_tree->showBlockName;
+    default:
+        return nullptr;
+    }
+}
+
+bool LumaflwProjectCore::setDataView(ProjectKey key, bool shown)
+{
+    bool *flag = dataViewFlag(key);
+    return flag && editValue(flag, shown, [this, key] { return writeEditedKey(key); });
 }
 
 void LumaflwProjectCore::writeDeviceRows()
@@ -796,10 +883,18 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
     const QString name = QFileInfo(fileName).fileName();
     const bool taken = cpuTaken || modulesTaken;
     if (taken) {
-        if (cpuTaken)
-            setMainDevice(codes.first());
-        if (modulesAdded)
-            setExtDevices(modules);
+        bool written = !cpuTaken || setMainDevice(codes.first());
+        written = written && (!modulesAdded || setExtDevices(modules));
+        if (!written) {
+            // The project file kept its editor's text: the diagram keeps its list for the next reading.
+            model->deviceCodes = codes;
+            emit outputLine(coloured(QStringLiteral("#CC3300"),
+                                     tr("%1: the old device list is not taken into the project file, which was not "
+                                        "written; the project takes it at the next opening.")
+                                         .arg(readPath)
+                                         .toHtmlEscaped()));
+            return false;
+        }
         QString error;
         if (!rewriteDevicesInfo(readPath, bytes, notTaken, &error))
             emit outputLine(coloured(QStringLiteral("#FF0000"),
@@ -1318,11 +1413,68 @@ void LumaflwProjectCore::setProgramSettingsTable(ProgramSettingsTable *table)
         m_tree->timeSyncTable->setSettingsTable(table);
 }
 
+namespace {
+// The types of the device's physical inputs and outputs a ladder project holds a block of
+// each of, in the order they are made.
+const int DeviceIoTypes[] = {30, 28, 32, 31, 29};
+
+int deviceIoRank(int type)
+{
+    const int *found = std::find(std::begin(DeviceIoTypes), std::end(DeviceIoTypes), type);
+    return found == std::end(DeviceIoTypes) ? -1 : int(found - std::begin(DeviceIoTypes));
+}
+
+// Where a device I/O block stands among the diagram's: by type, then by its local number.
+QPair<int, int> deviceIoOrder(const BlockLoadData_t *block)
+{
+    return {deviceIoRank(block->blockType()), block->localBlockNo};
+}
+
+// A device I/O block as the project made it: its own label and name, no notes, no
+// option the user set, no item of an editor.
+bool asMade(const BlockLoadData_t *block)
+{
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(block->blockType());
+    const QString name = gate ? gate->shortName + QString::number(block->localBlockNo) : QString();
+    if (!gate || block->customBlockName != name || block->lineDescription != QLatin1Char('#') + name
+        || !block->notes.isEmpty() || block->baseItem || block->adjustable)
+        return false;
+    for (int bit = 9; bit <= 12; ++bit)
+        if (block->getBit(bit))
+            return false;
+    return true;
+}
+
+// The block numbers a contact or coil or a link of the diagrams refers to (a line label's
+// are asked of the tree).
+QSet<int> referencedNumbers(const ProjectDataTree *tree)
+{
+    QSet<int> numbers;
+    for (const ProjectData *diagram : qAsConst(*tree->getData())) {
+        if (!diagram)
+            continue;
+        for (BlockLoadData_t *block : diagram->blocks) {
+            numbers.insert(block->ccBlockNumber);
+            for (int input : qAsConst(block->ccInputs))
+                numbers.insert(input);
+        }
+        for (const ArrowLoadData_t *arrow : diagram->arrows) {
+            numbers.insert(arrow->startItemNo);
+            numbers.insert(arrow->endItemNo);
+        }
+    }
+    return numbers;
+}
+} // namespace
+
 void LumaflwProjectCore::init()
 {
     if (!m_tree)
         return;
     m_blockNumbers->init(m_tree);
+    const bool ladder = m_tree->plcLanguage == ProjectDataTree::LadderLanguage;
+    if (ladder && removeSurplusDeviceIo())
+        m_blockNumbers->init(m_tree);
     // The input tables follow the device set, then the input blocks of the diagrams.
     if (m_tree->ainTable && m_tree->rtdTable) {
         m_tree->ainTable->maxCountChanged(m_blockNumbers->maxPossibleCount(30));
@@ -1332,12 +1484,89 @@ void LumaflwProjectCore::init()
         m_tree->ainTable->bindProjectBlocks();
         m_tree->rtdTable->bindProjectBlocks();
     }
-    if (m_tree->plcLanguage == ProjectDataTree::LadderLanguage) {
-        for (int type : {30, 28, 32, 31, 29})
+    if (ladder) {
+        for (int type : DeviceIoTypes)
             while (m_blockNumbers->canAddBlockWithType(type, false))
-                if (!m_tree->forceAddBlockWithType(type, m_blockNumbers))
+                if (!addDeviceIo(type))
                     break;
     }
+}
+
+bool LumaflwProjectCore::removeSurplusDeviceIo()
+{
+    QSet<int> referenced;
+    bool looked = false;
+    bool removed = false;
+    const QSet<QString> packs = m_tree->packInstanceNames();
+    for (int type : DeviceIoTypes) {
+        const int offered = m_blockNumbers->maxPossibleCount(type);
+        if (m_blockNumbers->blockCountWithType(type) <= offered)
+            continue;
+        if (!looked) {
+            referenced = referencedNumbers(m_tree);
+            looked = true;
+        }
+        // The blocks of the inputs and outputs the device set does not offer go, as long
+        // as they are as the project made them and nothing refers to them.
+        for (auto it = m_tree->getData()->cbegin(); it != m_tree->getData()->cend(); ++it) {
+            if (!it.value() || packs.contains(it.key()))
+                continue;
+            const QList<BlockLoadData_t *> blocks = it.value()->blocks;
+            for (BlockLoadData_t *block : blocks)
+                if (block->blockType() == type && block->localBlockNo >= offered && asMade(block)
+                    && !referenced.contains(block->blockNo()) && !m_tree->labelNamesNumberIn(block->blockNo(), 1)) {
+                    it.value()->removeBlock(block);
+                    delete block;
+                    removed = true;
+                }
+        }
+    }
+    return removed;
+}
+
+bool LumaflwProjectCore::addDeviceIo(int type)
+{
+    BlockLoadData_t *block = m_tree->newBlockWithType(type, m_blockNumbers);
+    if (!block)
+        return false;
+    // Into the diagram that holds the project's device I/O blocks, where one removed for
+    // a smaller device set stood: among them by type and local number.
+    const QSet<QString> packs = m_tree->packInstanceNames();
+    ProjectData *target = nullptr;
+    for (const QString &name : ProjectDataTree::orderedNames(*m_tree->getData())) {
+        ProjectData *diagram = m_tree->getData(name);
+        if (!diagram || packs.contains(name))
+            continue;
+        if (std::any_of(diagram->blocks.cbegin(), diagram->blocks.cend(),
+                        [](const BlockLoadData_t *held) { return deviceIoRank(held->blockType()) >= 0; })) {
+            target = diagram;
+            break;
+        }
+    }
+    if (!target) {
+        // The first diagram, as forceAddBlockWithType takes it.
+        target = m_tree->getData()->isEmpty() ? nullptr : m_tree->getData()->cbegin().value();
+        if (!target) {
+            delete block;
+            return false;
+        }
+        target->addBlock(block);
+        return true;
+    }
+    const QPair<int, int> order = deviceIoOrder(block);
+    int position = -1;
+    int firstAfter = -1;
+    for (int i = 0; i < target->blocks.size(); ++i) {
+        const BlockLoadData_t *held = target->blocks.at(i);
+        if (deviceIoRank(held->blockType()) < 0)
+            continue;
+        if (deviceIoOrder(held) < order)
+            position = i + 1;
+        else if (firstAfter < 0)
+            firstAfter = i;
+    }
+    target->insertBlock(position >= 0 ? position : (firstAfter >= 0 ? firstAfter : target->blocks.size()), block);
+    return true;
 }
 
 namespace {

@@ -103,9 +103,26 @@ public:
     void setFileWriting(const std::function<void(const QString &path, bool before)> &writing);
     void setEditorModified(QObject *editor);
 
-    // An edited device set into the tree; the project file follows.
-    void setMainDevice(int code);
-    void setExtDevices(const QList<int> &codes);
+    // The project-file keys the panels edit.
+    enum class ProjectKey { DeviceIp, DevicePort, MainDevice, ExtDevices, BgColor, GateColor, ShowBlockNo,
+                            ShowMbusRegAdr, ShowBlockName };
+    Q_ENUM(ProjectKey)
+    // Writes an edited key into the project file from the tree and the link; false when
+    // the file did not take it (the user kept the unsaved text of its editor). The IDE
+    // gives the writer; without one an edit is taken as it is.
+    void setKeyWriter(const std::function<bool(ProjectKey)> &writer);
+    // A panel's edit of a key: into the tree (or the link), then into the project file.
+    // An unchanged value writes nothing. False when the file did not take it: the tree
+    // and the link hold the value they had, which is the file's.
+    bool setDeviceAddress(const QString &host);
+    bool setDevicePort(quint16 port);
+    bool setMainDevice(int code);
+    bool setExtDevices(const QList<int> &codes);
+    // Colours as names ("#" and six hexadecimal digits).
+    bool setBackgroundColour(const QString &name);
+    bool setBlockColour(const QString &name);
+    // key: ShowBlockNo, ShowMbusRegAdr or ShowBlockName.
+    bool setDataView(ProjectKey key, bool shown);
     // The model name of a product code, quoted when it holds blanks (a project-file value).
     static QString deviceNameValue(int code);
 
@@ -123,7 +140,9 @@ public:
     // The awaited pack files that changed since the last sync read them (a write the
     // watch put on them afterwards missed); each is said once.
     QStringList takeAwaitedPacksChangedSinceRead();
-    // Block numbers, input tables and, in ladder projects, the device's I/O blocks.
+    // Block numbers, input tables and, in ladder projects, the device's I/O blocks: one
+    // for every physical input and output the device set offers; those it no longer
+    // offers go where they are as the project made them and nothing refers to them.
     void init();
     // The end of every synchronisation, once the diagrams are in the tree: the block packs
     // from the "lib" folder, init(), the tables that show blocks, the synchronised mark.
@@ -234,20 +253,13 @@ signals:
     void projectKeysRead();
     // A listed diagram could not be read or parsed.
     void diagramNotLoaded(const QString &fileName, const QString &reason);
-    // The device's address or port was edited: the project file follows.
-    void deviceAddressEdited();
-    void devicePortEdited();
+    // A panel's edit of a key is in the tree (or the link) and in the project file: the
+    // panels show it.
+    void keyEdited(LumaflwProjectCore::ProjectKey key);
     // A diagram of the project changed; the block lists are to be read again.
     void modified();
     // Line labels were renamed outside the diagram editor.
     void updateLineLabelList();
-    // The device set was edited in the tree: the project file follows.
-    void mainDeviceEdited();
-    void extDevicesEdited();
-    // A display option was edited in the tree: the project file follows.
-    void backgroundColourEdited();
-    void blockColourEdited();
-    void dataViewEdited();
     // A line for the Output pane, in HTML.
     void outputLine(const QString &html);
     // A pack file changed under a diagram an editor shows: the editor lets go of the
@@ -328,6 +340,16 @@ private:
     QStringList m_simulatorProblems;
     ProjectArchiver *m_archiver;
     ProjectDeviceLink *m_deviceLink;
+    // Writes the key; true when the file took it.
+    bool writeEditedKey(ProjectKey key);
+    // A ladder project's device I/O blocks beyond what the device set offers that are as
+    // the project made them and unused; true when any went.
+    bool removeSurplusDeviceIo();
+    // One more device I/O block of the type; false when none can be made.
+    bool addDeviceIo(int type);
+    bool *dataViewFlag(ProjectKey key) const;
+
+    std::function<bool(ProjectKey)> m_keyWriter;
     std::function<QObject *(int)> m_editorOfBlock;
     std::function<void(QObject *)> m_markEditorModified;
     FirstReadBinding *m_binding;

@@ -34,7 +34,6 @@
 #include <QKeyEvent>
 #include <QMessageBox>
 #include <QRegExpValidator>
-#include <QSignalBlocker>
 #include <QStandardItemModel>
 #include <QTimeZone>
 #include <QtEndian>
@@ -186,8 +185,6 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
         m_form->lineEdit_loginPwd->setValidator(new QUIntValidator(0, 4294967295u, m_form->lineEdit_loginPwd));
         m_form->lineEdit_ServerIP->installEventFilter(this);
         m_form->spinBox_serverPort->installEventFilter(this);
-        connect(m_form->spinBox_serverPort->findChild<QLineEdit *>(), &QLineEdit::textChanged, this,
-                &ConnectionForm::onPortTextChanged);
     } else {
         // Nothing of the project bound before stays on show, or is saved into this one.
         clearParameterFields();
@@ -212,7 +209,13 @@ void ConnectionForm::setProject(LumaflwProjectCore *project)
                   << connect(project->deviceLink(), &ProjectDeviceLink::plcParametersChanged, this,
                              &ConnectionForm::onParamsReceived)
                   << connect(project, &LumaflwProjectCore::loginChanged, this, &ConnectionForm::onLoginChanged)
-                  << connect(project, &LumaflwProjectCore::projectKeysRead, this, &ConnectionForm::showLinkSettings);
+                  << connect(project, &LumaflwProjectCore::projectKeysRead, this, &ConnectionForm::showLinkSettings)
+                  << connect(project, &LumaflwProjectCore::keyEdited, this, [this](LumaflwProjectCore::ProjectKey key) {
+                         if (key == LumaflwProjectCore::ProjectKey::DeviceIp)
+                             showAddress();
+                         else if (key == LumaflwProjectCore::ProjectKey::DevicePort)
+                             showPort();
+                     });
     m_form->tabWidget->setCurrentIndex(0);
     m_paramsWaitTimer.setSingleShot(true);
     m_connections << connect(&m_paramsWaitTimer, &QTimer::timeout, this, &ConnectionForm::onParamsWaitTimeout);
@@ -231,11 +234,7 @@ void ConnectionForm::init()
     m_form->spinBox_usedMemo->setEnabled(false);
     m_form->spinBox_powResetCnt->setEnabled(false);
     m_form->pushButton_getparams->setEnabled(m_communicator->isConnected());
-    // The by-name slots run here when the project's values differ from the form's.
-    m_linkHost = m_connection->host;
-    m_linkPort = m_connection->port;
-    m_form->lineEdit_ServerIP->setText(m_connection->host);
-    m_form->spinBox_serverPort->setValue(m_connection->port);
+    showLinkSettings();
     if (m_communicator->tcpcomm()->commClient() && m_communicator->tcpcomm()->commClient()->isConnected())
         m_form->pushButton_getparams->setEnabled(true);
     if (!m_tree->plcParameters.isEmpty())
@@ -244,15 +243,26 @@ void ConnectionForm::init()
 
 void ConnectionForm::showLinkSettings()
 {
-    if (!m_connection)
+    showAddress();
+    showPort();
+}
+
+// While a field's value is being written, the field keeps what the user typed, also when
+// the file does not take it.
+void ConnectionForm::showAddress()
+{
+    if (!m_connection || m_committing)
         return;
-    // The keys were just read from the project file: nothing to write back.
-    const QSignalBlocker addressBlocker(m_form->lineEdit_ServerIP);
-    const QSignalBlocker portBlocker(m_form->spinBox_serverPort);
-    m_linkHost = m_connection->host;
-    m_linkPort = m_connection->port;
+    m_declinedAddress.clear();
     if (m_form->lineEdit_ServerIP->text() != m_connection->host)
         m_form->lineEdit_ServerIP->setText(m_connection->host);
+}
+
+void ConnectionForm::showPort()
+{
+    if (!m_connection || m_committing)
+        return;
+    m_declinedPort.clear();
     m_form->spinBox_serverPort->setValue(m_connection->port);
 }
 
@@ -295,37 +305,16 @@ void ConnectionForm::onLoginChanged(bool login)
     onTransferRunningChanged(m_communicator && m_communicator->transferRunning());
 }
 
-// The link takes a whole address as it is typed; while the text is none (still being
-// typed, or to be refused on leaving the field), it keeps the address it had before.
+// Typing changes nothing yet: the link and the project file take the field's value when
+// the user is done with it (commitLinkField).
 void ConnectionForm::on_lineEdit_ServerIP_textChanged(const QString &text)
 {
-    if (!m_connection)
-        return;
-    quint32 address = 0;
-    const bool whole = Ipv4Address::wholeValue(text, &address);
-    if (!whole && m_connection->host == m_linkHost)
-        return;
-    m_connection->host = whole ? Ipv4Address::text(address) : m_linkHost;
-    if (m_project)
-        emit m_project->deviceAddressEdited();
+    Q_UNUSED(text)
 }
 
 void ConnectionForm::on_spinBox_serverPort_valueChanged(int value)
 {
-    if (!m_connection)
-        return;
-    m_connection->port = quint16(value);
-    if (m_project)
-        emit m_project->devicePortEdited();
-}
-
-void ConnectionForm::onPortTextChanged()
-{
-    if (!m_connection || m_form->spinBox_serverPort->holdsANumber() || m_connection->port == m_linkPort)
-        return;
-    m_connection->port = m_linkPort;
-    if (m_project)
-        emit m_project->devicePortEdited();
+    Q_UNUSED(value)
 }
 
 bool ConnectionForm::linkFieldsAccepted()
@@ -333,11 +322,30 @@ bool ConnectionForm::linkFieldsAccepted()
     QStringList reasons;
     TableFieldCheck::requiredIpv4(m_form->lineEdit_ServerIP, TableFieldCheck::caption(m_form->lineEdit_ServerIP),
                                   &reasons);
-    if (!TableFieldCheck::accepted(m_form->groupBox_Client, reasons))
-        return false;
-    m_linkHost = m_connection->host;
-    m_linkPort = m_connection->port;
-    return true;
+    return TableFieldCheck::accepted(m_form->groupBox_Client, reasons);
+}
+
+void ConnectionForm::commitLinkField(QWidget *field, bool returnPressed)
+{
+    if (!m_project)
+        return;
+    const bool address = field == m_form->lineEdit_ServerIP;
+    const QString text = address ? m_form->lineEdit_ServerIP->text() : m_form->spinBox_serverPort->text();
+    QString &declined = address ? m_declinedAddress : m_declinedPort;
+    // A text the user kept from the file is asked about again on Return only.
+    if (!returnPressed && text == declined)
+        return;
+    m_committing = true;
+    bool written = true;
+    if (address) {
+        quint32 value = 0;
+        if (Ipv4Address::wholeValue(text, &value))
+            written = m_project->setDeviceAddress(Ipv4Address::text(value));
+    } else {
+        written = m_project->setDevicePort(quint16(m_form->spinBox_serverPort->value()));
+    }
+    m_committing = false;
+    declined = written ? QString() : text;
 }
 
 bool ConnectionForm::eventFilter(QObject *watched, QEvent *event)
@@ -350,7 +358,8 @@ bool ConnectionForm::eventFilter(QObject *watched, QEvent *event)
     if ((leaving || enter) && m_connection && !m_checkingLink
         && (watched == m_form->lineEdit_ServerIP || watched == m_form->spinBox_serverPort)) {
         m_checkingLink = true;
-        linkFieldsAccepted();
+        if (linkFieldsAccepted())
+            commitLinkField(static_cast<QWidget *>(watched), enter);
         m_checkingLink = false;
     }
     return QWidget::eventFilter(watched, event);

@@ -83,6 +83,8 @@ public slots:
 private:
     // The link's address and port as the project now holds them, written nowhere.
     void showLinkSettings();
+    void showAddress();
+    void showPort();
     void bindControls();
     void buildNatRows();
     void clearNatRows();
@@ -90,10 +92,12 @@ private:
     // Every field a parameter file fills, for a project that has none yet.
     void clearParameterFields();
     bool storeParams();
-    // The link fields' texts on leaving them: refused with the box, the link keeping the
-    // address and port it had, or taken as the link's values.
+    // The link fields' texts on leaving one of them or Return: refused with the box, or
+    // accepted.
     bool linkFieldsAccepted();
-    void onPortTextChanged();
+    // The field the user is done with: its value into the link and the project file,
+    // when it changed.
+    void commitLinkField(QWidget *field, bool returnPressed);
     bool eventFilter(QObject *watched, QEvent *event) override;
     void sendPassword(const QString &current, const QString &next);
     void warn(const QString &title, const QString &text);
@@ -111,9 +115,10 @@ private:
     QList<QCheckBox *> m_natEnabled;
     QList<QMetaObject::Connection> m_connections;
     QByteArray m_firmware;
-    // The link's address and port before the field's text now being typed.
-    QString m_linkHost;
-    quint16 m_linkPort = 0;
+    // A field's text whose writing the user declined (the file kept its editor's text).
+    QString m_declinedAddress;
+    QString m_declinedPort;
+    bool m_committing = false;
     bool m_checkingLink = false;
     int m_paramsWaitMs = 5000;
     int m_uploadPauseMs = 1000;

@@ -234,8 +234,9 @@ bool DeviceConfigForm::fillExpansionFolders(int cpuCode)
                         QMessageBox::Yes | QMessageBox::No, this);
         if (UserPrompt::exec(box) != QMessageBox::Yes)
             return true;
-        m_project->setMainDevice(DefaultCpuCode);
-        m_project->setExtDevices({});
+        // Not taken by the project file: nothing is replaced.
+        if (!m_project->setMainDevice(DefaultCpuCode) || !m_project->setExtDevices({}))
+            return true;
         init();
         return false;
     }
@@ -277,6 +278,7 @@ void DeviceConfigForm::init()
     // and none to replace.
     const bool read = m_project->projectFileState() == LumaflwProjectCore::ProjectFileRead;
     setEnabled(read);
+    const bool waited = m_initWaiting;
     m_initWaiting = !read;
     if (!read)
         return;
@@ -289,6 +291,9 @@ void DeviceConfigForm::init()
     for (const auto &device : qAsConst(m_deviceSet))
         m_scene->addDevice(device.second);
     m_project->init();
+    // Made before the project was read, the panel shows its CPU as one made after does.
+    if (waited)
+        m_scene->selectCpu();
 }
 
 int DeviceConfigForm::currentCode() const
@@ -313,19 +318,26 @@ void DeviceConfigForm::onUpdateCPUAction()
                  .arg(names));
         return;
     }
-    PlcWidget *module = m_scene->addDevice(m_catalogue.value(code));
-    // The rebuild below takes the module off the rail: only its record and address are kept.
-    const pProductFeature_t *record = module ? module->record() : nullptr;
-    const int moduleId = module ? module->moduleId() : 0;
-    fillExpansionFolders(code);
     if (m_project) {
-        m_project->setMainDevice(code);
+        // The project file first: a CPU it does not take leaves the rail, the module shown,
+        // the panel tabs and the device link as they were.
+        if (!m_project->setMainDevice(code))
+            return;
         init();
         if (InterCommunicator *link = m_project->projectTree() ? m_project->projectTree()->communicator : nullptr)
             link->disconnectFromdevice();
+        // The rebuilt rail shows the CPU.
+        showModule(m_catalogue.value(code), 0);
+    } else {
+        if (PlcWidget *module = m_scene->addDevice(m_catalogue.value(code))) {
+            const pProductFeature_t *record = module->record();
+            const int moduleId = module->moduleId();
+            fillExpansionFolders(code);
+            showModule(record, moduleId);
+        } else {
+            fillExpansionFolders(code);
+        }
     }
-    if (record)
-        showModule(record, moduleId);
     if (panelFactoryLister()) {
         const QStringList lines = panelFactoryLister()();
         for (int i = 0; i + 1 < lines.size(); i += 2) {
@@ -351,8 +363,11 @@ void DeviceConfigForm::onAddExtAction()
     if (m_project && m_project->projectTree()) {
         QList<int> codes = m_project->projectTree()->extDeviceCodes;
         codes.append(code);
-        m_project->setExtDevices(codes);
+        const bool written = m_project->setExtDevices(codes);
+        // The rail shows the project's modules: without the new one when the file did not take it.
         init();
+        if (!written)
+            return;
     }
     showModule(record, moduleId);
 }

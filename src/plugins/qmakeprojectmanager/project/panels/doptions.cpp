@@ -24,12 +24,12 @@ dOptions::dOptions(LumaflwProjectCore *project, QWidget *parent)
     m_preview = new DisplayPreview(m_bgColor, m_gateColor, m_showBlockNo, m_showRegAdr, m_showBlockName, m_showBlockIO,
                                    this);
     m_form->prevLayout->addWidget(m_preview);
-    // Keys read again from the project file (the file saved from its editor) show here.
-    if (project)
-        connect(project, &LumaflwProjectCore::projectKeysRead, this, [this] {
-            loadOptions();
-            updatePreview();
-        });
+    // Keys read again from the project file (the file saved from its editor), and keys
+    // edited elsewhere, show here.
+    if (project) {
+        connect(project, &LumaflwProjectCore::projectKeysRead, this, &dOptions::showProjectsOptions);
+        connect(project, &LumaflwProjectCore::keyEdited, this, &dOptions::showProjectsOptions);
+    }
     // Without a project there is nothing to edit.
     if (!project)
         for (QWidget *group : {m_form->groupBox, m_form->groupBox_2, m_form->groupBox_3})
@@ -77,28 +77,30 @@ void dOptions::updatePreview()
 
 void dOptions::applyBackground(const QColor &chosen)
 {
-    if (chosen.isValid()) {
-        m_bgColor = chosen;
-        showColor(m_form->colorLabel, chosen);
-    }
-    updatePreview();
-    if (!m_project || !m_project->projectTree())
-        return;
-    m_project->projectTree()->bgColor = m_bgColor.name();
-    emit m_project->backgroundColourEdited();
+    applyColour(chosen, &m_bgColor, m_form->colorLabel, &LumaflwProjectCore::setBackgroundColour);
 }
 
 void dOptions::applyBlock(const QColor &chosen)
 {
+    applyColour(chosen, &m_gateColor, m_form->bcolorLabel, &LumaflwProjectCore::setBlockColour);
+}
+
+void dOptions::applyColour(const QColor &chosen, QColor *colour, QLabel *label,
+                           bool (LumaflwProjectCore::*write)(const QString &))
+{
     if (chosen.isValid()) {
-        m_gateColor = chosen;
-        showColor(m_form->bcolorLabel, chosen);
+        *colour = chosen;
+        showColor(label, chosen);
     }
     updatePreview();
-    if (!m_project || !m_project->projectTree())
-        return;
-    m_project->projectTree()->gateColor = m_gateColor.name();
-    emit m_project->blockColourEdited();
+    if (m_project && !(m_project->*write)(colour->name()))
+        showProjectsOptions();
+}
+
+void dOptions::showProjectsOptions()
+{
+    loadOptions();
+    updatePreview();
 }
 
 void dOptions::on_selectBgColor_clicked()
@@ -121,34 +123,28 @@ void dOptions::on_resetItem_clicked()
     applyBlock(DefaultBlock);
 }
 
-void dOptions::dataViewChanged()
+void dOptions::dataViewChanged(bool *shown, bool checked, LumaflwProjectCore::ProjectKey key)
 {
+    *shown = checked;
     updatePreview();
-    if (!m_project || !m_project->projectTree())
-        return;
-    ProjectDataTree *tree = m_project->projectTree();
-    tree->showBlockNo = m_showBlockNo;
-    tree->showMbusRegAdr = m_showRegAdr;
-    tree->showBlockName = m_showBlockName;
-    emit m_project->dataViewEdited();
+    // A choice the project file did not take shows what it holds.
+    if (m_project && !m_project->setDataView(key, checked))
+        showProjectsOptions();
 }
 
 void dOptions::on_checkBox_bnumber_clicked(bool checked)
 {
-    m_showBlockNo = checked;
-    dataViewChanged();
+    dataViewChanged(&m_showBlockNo, checked, LumaflwProjectCore::ProjectKey::ShowBlockNo);
 }
 
 void dOptions::on_checkBox_regadr_clicked(bool checked)
 {
-    m_showRegAdr = checked;
-    dataViewChanged();
+    dataViewChanged(&m_showRegAdr, checked, LumaflwProjectCore::ProjectKey::ShowMbusRegAdr);
 }
 
 void dOptions::on_checkBox_bname_clicked(bool checked)
 {
-    m_showBlockName = checked;
-    dataViewChanged();
+    dataViewChanged(&m_showBlockName, checked, LumaflwProjectCore::ProjectKey::ShowBlockName);
 }
 
 } // namespace Internal

@@ -1,10 +1,11 @@
 #pragma once
 
+#include "project/core/lumaflwprojectcore.h"
+
 #include <QColor>
 #include <QPointer>
 #include <QWidget>
 
-class LumaflwProjectCore;
 class QLabel;
 
 namespace Ui {
@@ -17,7 +18,8 @@ namespace Internal {
 class DisplayPreview;
 
 // The "Display Options" panel: how the diagram editor draws blocks in this project.
-// Every change goes into the project's tree and its project file at once.
+// Every change goes into the project's tree and its project file at once; one the
+// file does not take shows what the project holds again.
 class dOptions : public QWidget
 {
     Q_OBJECT
@@ -40,7 +42,11 @@ public slots:
 private:
     void applyBackground(const QColor &chosen);
     void applyBlock(const QColor &chosen);
-    void dataViewChanged();
+    void applyColour(const QColor &chosen, QColor *colour, QLabel *label,
+                     bool (LumaflwProjectCore::*write)(const QString &));
+    void dataViewChanged(bool *shown, bool checked, LumaflwProjectCore::ProjectKey key);
+    // The options as the project holds them.
+    void showProjectsOptions();
     void updatePreview();
     static void showColor(QLabel *label, const QColor &color);
 

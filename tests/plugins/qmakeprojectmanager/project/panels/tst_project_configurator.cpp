@@ -2,6 +2,7 @@
 #include "model/pproductfeature.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
+#include "keyedits.h"
 #include "project/panels/deviceconfigform.h"
 #include "project/panels/plcscene.h"
 #include "project/panels/plcwidget.h"
@@ -53,7 +54,7 @@ private slots:
     void fullGroupWarns();
     void wizardRemoveRenumbers();
     void projectAddAndRemove();
-    void projectRemoveNothingRewrites();
+    void projectRemoveNothingWritesNothing();
     void missingCpuAsksFirst_data();
     void missingCpuAsksFirst();
     void panelTabsFollowTheCpu();
@@ -239,7 +240,7 @@ void TestProjectConfigurator::projectAddAndRemove()
 {
     auto core = openProject(UnmarkedCpu, {});
     DeviceConfigForm form(core.get());
-    QSignalSpy written(core.get(), &LumaflwProjectCore::extDevicesEdited);
+    KeyEdits written(core.get(), LumaflwProjectCore::ProjectKey::ExtDevices);
     choose(form, Ext211In16);
     form.onAddExtAction();
     // The rebuild refills the folders; the module is chosen again.
@@ -255,7 +256,7 @@ void TestProjectConfigurator::projectAddAndRemove()
     QCOMPARE(form.extensionCodes(), QList<int>{Ext211In16});
 
     // A CPU change goes to the project too.
-    QSignalSpy mainWritten(core.get(), &LumaflwProjectCore::mainDeviceEdited);
+    KeyEdits mainWritten(core.get(), LumaflwProjectCore::ProjectKey::MainDevice);
     choose(form, MarkedCpu);
     form.onUpdateCPUAction();
     QCOMPARE(mainWritten.count(), 1);
@@ -263,15 +264,16 @@ void TestProjectConfigurator::projectAddAndRemove()
     QCOMPARE(form.mainDeviceCode(), MarkedCpu);
 }
 
-void TestProjectConfigurator::projectRemoveNothingRewrites()
+void TestProjectConfigurator::projectRemoveNothingWritesNothing()
 {
     auto core = openProject(UnmarkedCpu, {Ext211In16});
     DeviceConfigForm form(core.get());
     QCOMPARE(form.extensionCodes(), QList<int>{Ext211In16});
-    QSignalSpy written(core.get(), &LumaflwProjectCore::extDevicesEdited);
+    KeyEdits written(core.get(), LumaflwProjectCore::ProjectKey::ExtDevices);
     form.scene()->clearSelection();
     form.onRemoveButton_clicked();
-    QCOMPARE(written.count(), 1);
+    // An unchanged list is no edit: nothing is written.
+    QCOMPARE(written.count(), 0);
     QCOMPARE(core->projectTree()->extDeviceCodes, QList<int>{Ext211In16});
     // The CPU alone is never removed.
     form.scene()->selectCpu();
@@ -294,8 +296,8 @@ void TestProjectConfigurator::missingCpuAsksFirst()
     QFETCH(int, cpu);
     QFETCH(QList<int>, modules);
     auto core = openProject(0, {Ext211In16});
-    QSignalSpy mainWritten(core.get(), &LumaflwProjectCore::mainDeviceEdited);
-    QSignalSpy extWritten(core.get(), &LumaflwProjectCore::extDevicesEdited);
+    KeyEdits mainWritten(core.get(), LumaflwProjectCore::ProjectKey::MainDevice);
+    KeyEdits extWritten(core.get(), LumaflwProjectCore::ProjectKey::ExtDevices);
     UserPrompt::setScriptedAnswer(answer);
     DeviceConfigForm form(core.get());
     QCOMPARE(UserPrompt::recorded().size(), 1);

@@ -54,37 +54,49 @@ void TestProjectConnectionForm::linkSettingsReachTheProject_data()
 {
     QTest::addColumn<QString>("host");
     QTest::addColumn<int>("port");
-    QTest::addColumn<int>("addressWrites");
-    QTest::addColumn<int>("portWrites");
     // The form shows 192.168.1.200 and 502 before it shows the project's values.
-    QTest::newRow("defaults") << "192.168.1.200" << 502 << 0 << 0;
-    QTest::newRow("other port") << "192.168.1.200" << 1502 << 0 << 1;
-    QTest::newRow("other address") << "10.0.0.7" << 502 << 1 << 0;
+    QTest::newRow("defaults") << "192.168.1.200" << 502;
+    QTest::newRow("other port") << "192.168.1.200" << 1502;
+    QTest::newRow("other address") << "10.0.0.7" << 502;
 }
 
+// Showing the project's address and port writes nothing; typing writes nothing until the
+// user is done with the field (Return), then the link and the project file take it once.
 void TestProjectConnectionForm::linkSettingsReachTheProject()
 {
     QFETCH(QString, host);
     QFETCH(int, port);
-    QFETCH(int, addressWrites);
-    QFETCH(int, portWrites);
     PanelFixture f;
     ConnectionSettings *settings = f.link()->tcpcomm()->connection();
     settings->host = host;
     settings->port = quint16(port);
-    QSignalSpy addresses(f.core.get(), &LumaflwProjectCore::deviceAddressEdited);
-    QSignalSpy ports(f.core.get(), &LumaflwProjectCore::devicePortEdited);
+    QSignalSpy edits(f.core.get(), &LumaflwProjectCore::keyEdited);
     f.open();
-    QCOMPARE(addresses.count(), addressWrites);
-    QCOMPARE(ports.count(), portWrites);
+    QCOMPARE(edits.count(), 0);
     QCOMPARE(f.text("lineEdit_ServerIP"), host);
-    // Typing goes straight into the link settings.
-    f.child<QLineEdit>("lineEdit_ServerIP")->setText(QStringLiteral("10.9.8.7"));
-    f.child<QSpinBox>("spinBox_serverPort")->setValue(2000);
+    QCOMPARE(f.child<QSpinBox>("spinBox_serverPort")->value(), port);
+
+    auto *address = f.child<QLineEdit>("lineEdit_ServerIP");
+    address->selectAll();
+    QTest::keyClicks(address, QStringLiteral("10.9.8.7"));
+    auto *portBox = f.child<QSpinBox>("spinBox_serverPort");
+    portBox->selectAll();
+    QTest::keyClicks(portBox, QStringLiteral("2000"));
+    QCOMPARE(settings->host, host);
+    QCOMPARE(settings->port, port);
+    QCOMPARE(edits.count(), 0);
+
+    QTest::keyClick(address, Qt::Key_Return);
     QCOMPARE(settings->host, QStringLiteral("10.9.8.7"));
-    QCOMPARE(int(settings->port), 2000);
-    QCOMPARE(addresses.count(), addressWrites + 1);
-    QCOMPARE(ports.count(), portWrites + 1);
+    QTest::keyClick(portBox, Qt::Key_Return);
+    QCOMPARE(settings->port, 2000);
+    QCOMPARE(edits.count(), 2);
+    QCOMPARE(edits.at(0).at(0).value<LumaflwProjectCore::ProjectKey>(), LumaflwProjectCore::ProjectKey::DeviceIp);
+    QCOMPARE(edits.at(1).at(0).value<LumaflwProjectCore::ProjectKey>(), LumaflwProjectCore::ProjectKey::DevicePort);
+    // Return again on the same values writes nothing more.
+    QTest::keyClick(address, Qt::Key_Return);
+    QTest::keyClick(portBox, Qt::Key_Return);
+    QCOMPARE(edits.count(), 2);
 }
 
 void TestProjectConnectionForm::typedLinkIsTakenOrRefused_data()

@@ -1,4 +1,5 @@
 #include "panelfixture.h"
+#include "keyedits.h"
 
 #include "project/panels/displaypreview.h"
 #include "project/panels/doptions.h"
@@ -55,7 +56,7 @@ void TestProjectDisplayOptions::chosenColourIsWritten()
 {
     PanelFixture f;
     dOptions options(f.core.get());
-    QSignalSpy edited(f.core.get(), &LumaflwProjectCore::backgroundColourEdited);
+    KeyEdits edited(f.core.get(), LumaflwProjectCore::ProjectKey::BgColor);
     UserPrompt::setScriptedColor(QColor(0x12, 0x34, 0x56));
     QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("selectBgColor")), Qt::LeftButton);
     QCOMPARE(UserPrompt::recorded().last().dialogClass, QStringLiteral("QColorDialog"));
@@ -69,7 +70,7 @@ void TestProjectDisplayOptions::cancelledDialogStillWrites()
     PanelFixture f;
     f.core->projectTree()->gateColor = QStringLiteral("#CEFFA0");
     dOptions options(f.core.get());
-    QSignalSpy edited(f.core.get(), &LumaflwProjectCore::blockColourEdited);
+    KeyEdits edited(f.core.get(), LumaflwProjectCore::ProjectKey::GateColor);
     QTest::mouseClick(options.findChild<QPushButton *>(QStringLiteral("selectBlockColor")), Qt::LeftButton);
     QCOMPARE(f.core->projectTree()->gateColor, QStringLiteral("#ceffa0"));
     QCOMPARE(edited.count(), 1);
@@ -98,7 +99,7 @@ void TestProjectDisplayOptions::dataViewFlags()
     dOptions options(f.core.get());
     QVERIFY(options.findChild<QCheckBox *>(QStringLiteral("checkBox_bnumber"))->isChecked());
     QVERIFY(!options.findChild<QCheckBox *>(QStringLiteral("checkBox_regadr"))->isChecked());
-    QSignalSpy edited(f.core.get(), &LumaflwProjectCore::dataViewEdited);
+    KeyEdits edited(f.core.get());
     options.show();
     QTest::mouseClick(options.findChild<QCheckBox *>(QStringLiteral("checkBox_bname")), Qt::LeftButton);
     QTest::mouseClick(options.findChild<QCheckBox *>(QStringLiteral("checkBox_bnumber")), Qt::LeftButton);
