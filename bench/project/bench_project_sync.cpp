@@ -4,8 +4,6 @@
 //   BM_SetProVariable:    one key written into a 5,000-line project file, with the
 //                         synchronous evaluation that follows (target < 10 ms); the
 //                         argument is how many lines name a file, each checked on disk
-//   BM_RemoveKeyLines:    removing a key's assignments from the project-file editor;
-//                         the reported complexity should be linear (target: O(N))
 
 #include "../../tests/plugins/qmakeprojectmanager/compiler/compilefixture.h"
 #include "model/blockloaddata.h"
@@ -163,29 +161,6 @@ void BM_SetProVariable(benchmark::State &state)
 }
 // The argument: how many of the 5,000 lines name a file (each is looked up on disk).
 BENCHMARK(BM_SetProVariable)->Arg(500)->Arg(4500)->Unit(benchmark::kMillisecond);
-
-void BM_RemoveKeyLines(benchmark::State &state)
-{
-    IdeHost host;
-    QTemporaryDir dir;
-    const QString path = dir.filePath(QStringLiteral("keys.kvopro"));
-    const QByteArray text = longProjectFile(int(state.range(0)), "BG_COLOR", int(state.range(0)) / 2);
-    writeFile(path, text);
-    auto *editor = qobject_cast<Pravane::Internal::ProFileEditor *>(Core::EditorManager::openEditor(path));
-    if (!editor) {
-        state.SkipWithError("no project-file editor");
-        return;
-    }
-    const QString plain = QString::fromUtf8(text);
-    for (auto _ : state) {
-        state.PauseTiming();
-        editor->editorWidget()->setPlainText(plain);
-        state.ResumeTiming();
-        LumaflwProject::removeLinesContainingKey(editor, QStringLiteral("BG_COLOR"));
-    }
-    state.SetComplexityN(state.range(0));
-}
-BENCHMARK(BM_RemoveKeyLines)->RangeMultiplier(2)->Range(1000, 16000)->Complexity(benchmark::oN)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1500,9 +1500,8 @@ bool TestShellHost::makeEdit(LumaflwProject *project, const QString &edit)
             return false;
         QTest::mouseClick(box, Qt::LeftButton, Qt::NoModifier, QPoint(5, box->height() / 2));
         Core::ModeManager::activateMode(Core::Id(Core::Constants::MODE_EDIT));
-        // The panel's change waits in the project-file editor for the next save.
-        return !box->isChecked() && project->projectFileRead()
-               && !contents(project->projectFilePath()).contains("SHOW_BLOCKNO = 0");
+        // The panel writes the project file at once; the file is read again after it.
+        return !box->isChecked() && contents(project->projectFilePath()).contains("SHOW_BLOCKNO = 0");
     }
     if (edit == QLatin1String("add existing file")) {
         ShellHost::chooseInFileDialogs(extra);
@@ -1675,7 +1674,10 @@ void TestShellHost::closingCancelsAWaitingCommand()
     const QString binary = project->projectBinaryPath();
     QVERIFY(prepareForCommand(project, command, &device));
     auto installed = std::make_unique<GateInstaller>();
-    QVERIFY(makeEdit(project, QStringLiteral("display option")));
+    // A key typed into the project-file editor and left unsaved: the build saves it.
+    QVERIFY(appendInProjectFileEditor(project, QStringLiteral("\nSHOW_BLOCKNO = 0\n")));
+    QVERIFY(project->projectFileRead());
+    QVERIFY(!contents(file).contains("SHOW_BLOCKNO = 0"));
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     UserPrompt::clearRecorded();
     giveCommand(command);

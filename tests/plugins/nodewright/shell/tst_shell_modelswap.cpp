@@ -190,6 +190,9 @@ ProjectState stateOf(ShellHost &host, LumaflwProject *project, bool build = true
     }
     for (const QString &file : QDir(folder).entryList({QStringLiteral("*.kvo"), QStringLiteral("*.kvopro")}, QDir::Files))
         state.files.insert(file, contents(folder + QLatin1Char('/') + file));
+    // The panels follow what the build's sync changed once the events it posted are handled.
+    for (int round = 0; round < 3; ++round)
+        QCoreApplication::processEvents();
     state.panels = panelTexts(host, project);
     return state;
 }
@@ -212,11 +215,21 @@ QString differences(const ProjectState &before, const ProjectState &after)
             lines.append(QStringLiteral("diagram %1").arg(QFileInfo(it.key()).fileName()));
     if (after.diagrams.keys() != before.diagrams.keys())
         lines.append(QStringLiteral("diagrams held"));
-    if (after.files != before.files)
-        lines.append(QStringLiteral("files"));
+    for (auto it = before.files.cbegin(); it != before.files.cend(); ++it)
+        if (after.files.value(it.key()) != it.value())
+            lines.append(QStringLiteral("file %1").arg(it.key()));
     for (int i = 0; i < qMax(before.panels.size(), after.panels.size()); ++i)
         if (before.panels.value(i) != after.panels.value(i)) {
-            lines.append(QStringLiteral("panels: \"%1\" became \"%2\"").arg(before.panels.value(i), after.panels.value(i)));
+            // The first line that differs within the panel's text.
+            const QStringList was = before.panels.value(i).split(QLatin1Char('\n'));
+            const QStringList is = after.panels.value(i).split(QLatin1Char('\n'));
+            int line = 0;
+            while (line < was.size() && line < is.size() && was.at(line) == is.at(line))
+                ++line;
+            lines.append(QStringLiteral("panels: %1, line %2: \"%3\" became \"%4\"")
+                             .arg(was.value(0).left(60))
+                             .arg(line)
+                             .arg(was.value(line), is.value(line)));
             break;
         }
     if (after.image != before.image)
@@ -420,6 +433,8 @@ void TestShellModelSwap::answeredCancel()
     link->tcpcomm()->setStopOnlineWaitMs(10);
     link->connectToDevice();
     QVERIFY(QTest::qWaitFor([&] { return link->isConnected() && device.hasClient(); }, 10000));
+    // The device's parameters read, the login is settled.
+    QVERIFY(QTest::qWaitFor([&] { return project->projectTree()->loggedIn; }, 10000));
 
     const QByteArray image = builtImage(project);
     QVERIFY(!image.isEmpty());

@@ -81,6 +81,7 @@ LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *
 
 LumaflwProjectCore::~LumaflwProjectCore()
 {
+    qDeleteAll(m_retiredBlocks);
     releaseCommunicator();
     releaseTables();
     releaseTree();
@@ -1494,6 +1495,9 @@ void LumaflwProjectCore::init()
 
 bool LumaflwProjectCore::removeSurplusDeviceIo()
 {
+    // Those removed by the last call are in no diagram and no comparison any more.
+    qDeleteAll(m_retiredBlocks);
+    m_retiredBlocks.clear();
     QSet<int> referenced;
     bool looked = false;
     bool removed = false;
@@ -1516,7 +1520,7 @@ bool LumaflwProjectCore::removeSurplusDeviceIo()
                 if (block->blockType() == type && block->localBlockNo >= offered && asMade(block)
                     && !referenced.contains(block->blockNo()) && !m_tree->labelNamesNumberIn(block->blockNo(), 1)) {
                     it.value()->removeBlock(block);
-                    delete block;
+                    m_retiredBlocks.append(block);
                     removed = true;
                 }
         }

@@ -350,6 +350,10 @@ private:
     bool *dataViewFlag(ProjectKey key) const;
 
     std::function<bool(ProjectKey)> m_keyWriter;
+    // Device I/O blocks removeSurplusDeviceIo took out, freed by its next call: a sync
+    // compares its diagrams' blocks before and after by their records, whose memory a
+    // new block must not take meanwhile.
+    QList<BlockLoadData_t *> m_retiredBlocks;
     std::function<QObject *(int)> m_editorOfBlock;
     std::function<void(QObject *)> m_markEditorModified;
     FirstReadBinding *m_binding;
