@@ -672,9 +672,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     QVector<DiagramRead> reads = readDiagrams(toRead);
     const bool readAny = std::any_of(reads.cbegin(), reads.cend(), [](const DiagramRead &r) { return r.model; });
     bool devicesTaken = false;
+    QVector<QPair<QString, QString>> unread;
     for (DiagramRead &read : reads) {
         if (!read.model) {
-            emit diagramNotLoaded(read.file, read.error);
+            unread.append({read.file, UnreadDiagrams::reasonFor(read.readPath, read.error)});
             continue;
         }
         ProjectData *model = read.model;
@@ -700,6 +701,17 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (!model->deviceCodes.isEmpty())
             devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model) || devicesTaken;
     }
+
+    // Each listed diagram that does not read is said once, unless a refusal names it first.
+    m_unreadDiagrams.setUnread(unread);
+    if (!unread.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (const QString &line : m_unreadDiagrams.takeUnsaid(m_projectFilePath))
+                    emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
+            },
+            Qt::QueuedConnection);
 
     // The tables that show the diagrams' blocks, once for all diagrams read.
     if (readAny && m_tree->registerTable)
@@ -1538,6 +1550,11 @@ bool LumaflwProjectCore::buildImage()
         refusals += BuildRefusals::unboundLineLabels(*m_tree);
         refusals += BuildRefusals::overBlockMemory(*m_tree);
         refusals += clashesInDiagramFiles();
+    }
+    // A listed diagram that does not read is never built around.
+    if (m_tree && m_projectFileState == ProjectFileRead && !m_unreadDiagrams.isEmpty()) {
+        refusals = m_unreadDiagrams.lines(m_projectFilePath) + refusals;
+        m_unreadDiagrams.takeUnsaid(m_projectFilePath);
     }
     if (!refusals.isEmpty())
         return refuseBuild(refusals);

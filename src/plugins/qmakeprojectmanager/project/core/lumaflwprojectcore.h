@@ -5,6 +5,7 @@
 #include "database/programsettingstable.h"
 #include "model/projectdata.h"
 #include "project/core/projectkeyvalues.h"
+#include "project/core/unreaddiagrams.h"
 #include "projectfile/profilecache.h"
 
 #include <QByteArray>
@@ -194,6 +195,8 @@ public:
     // copied into it (under a free name), with the packs it uses that "lib" lacks, and
     // the Output pane says so; the answer lists the files to add.
     QStringList bringDiagramsIn(const QStringList &files);
+    // The listed diagrams the last sync could not read: Build refuses while one is left.
+    const UnreadDiagrams &unreadDiagrams() const { return m_unreadDiagrams; }
     // Whether the project file's keys and diagram list are known: only a file read
     // whole gives them. While it is being read, or after its last reading was
     // abandoned or failed, nothing is built.
@@ -232,8 +235,6 @@ signals:
     void deviceListUpdated();
     // The display and link keys were read into the tree and the link: panels show them.
     void projectKeysRead();
-    // A listed diagram could not be read or parsed.
-    void diagramNotLoaded(const QString &fileName, const QString &reason);
     // The device's address or port was edited: the project file follows.
     void deviceAddressEdited();
     void devicePortEdited();
@@ -357,4 +358,5 @@ private:
     QStringList m_stalePacks;
     // The table rows Build refuses were said once, when the project's tables were read.
     bool m_tableRefusalsSaid = false;
+    UnreadDiagrams m_unreadDiagrams;
 };
