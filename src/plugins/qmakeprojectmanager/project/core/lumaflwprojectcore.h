@@ -191,10 +191,12 @@ public:
     QString diagramName(const QString &path) const;
     // The same for the project of that file: its path from the project's folder.
     static QString diagramName(const QString &projectFilePath, const QString &path);
-    // Files being added to the project: a diagram from outside the project folder is
-    // copied into it (under a free name), with the packs it uses that "lib" lacks, and
-    // the Output pane says so; the answer lists the files to add.
-    QStringList bringDiagramsIn(const QStringList &files);
+    // Files being added to the project, as add adds them (its answer, and the files it
+    // left out): a diagram from outside the project folder comes in as a copy (DiagramImport);
+    // what add leaves out leaves nothing behind. notAdded names the files as chosen.
+    bool addExistingFiles(const QStringList &files,
+                          const std::function<bool(const QStringList &, QStringList *)> &add,
+                          QStringList *notAdded);
     // The listed diagrams the last sync could not read: Build refuses while one is left.
     const UnreadDiagrams &unreadDiagrams() const { return m_unreadDiagrams; }
     // Whether the project file's keys and diagram list are known: only a file read
