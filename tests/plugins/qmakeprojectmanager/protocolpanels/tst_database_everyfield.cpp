@@ -681,8 +681,13 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
                 for (Leave how : everyLeave())
                     if (canLeave(&dialog, widget, how))
                         leaves << how;
-                found.append({choice, pathOf(&dialog, widget), probesOf(widget),
-                              bool(qobject_cast<QDoubleSpinBox *>(widget)), leaves});
+                QStringList probes = probesOf(widget);
+                // A text field: also the longest text it takes (a null probe).
+                auto *edit = qobject_cast<QLineEdit *>(widget);
+                if ((edit && !edit->validator()) || qobject_cast<QPlainTextEdit *>(widget))
+                    probes << QString();
+                found.append({choice, pathOf(&dialog, widget), probes, bool(qobject_cast<QDoubleSpinBox *>(widget)),
+                              leaves});
             };
             for (QWidget *widget : editableFields(dialog))
                 add(Choice(), widget);
@@ -700,13 +705,17 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
             qWarning("%s: no field found", qPrintable(dialogs.at(d).name));
         for (const Found &field : qAsConst(found))
             for (const QString &typed : field.probes)
-                for (Leave how : field.leaves)
+                for (Leave how : field.leaves) {
+                    if (typed.isNull() && how != Leave::Tab)
+                        continue;
                     QTest::addRow("%s, %s%s, %s, %s", qPrintable(dialogs.at(d).name),
                                   qPrintable(field.choice.control.isEmpty() ? QString()
                                                                             : field.choice.name() + QStringLiteral(": ")),
-                                  qPrintable(shortPath(field.path)), qPrintable(typed.left(12)), leaveName(how))
+                                  qPrintable(shortPath(field.path)),
+                                  typed.isNull() ? "the longest text taken" : qPrintable(typed.left(12)), leaveName(how))
                         << d << field.choice.control << field.choice.option << field.path << typed << field.real
                         << int(how);
+                }
     }
 }
 
@@ -719,6 +728,22 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     QFETCH(QString, typed);
     QFETCH(bool, real);
     QFETCH(int, leave);
+    if (typed.isNull()) {
+        // The longest text of one character the dialog stores, as OK tells it.
+        int taken = 0;
+        int refused = 301;
+        while (refused - taken > 1) {
+            const int length = (taken + refused) / 2;
+            OpenedPanel trial(dialog);
+            const Outcome tried = run(trial.fixture, trial.panel.get(), trial.entry, field,
+                                      QString(length, QLatin1Char('w')), {choice, option});
+            const bool stored = tried.refusals.isEmpty() && !tried.okDisabled && !tried.stayedOpen;
+            (stored ? taken : refused) = length;
+        }
+        if (taken == 0)
+            QSKIP("the field takes no text of that character");
+        typed = QString(taken, QLatin1Char('w'));
+    }
     OpenedPanel opened(dialog);
     const RowDialog &entry = opened.entry;
     Fixture &fixture = opened.fixture;
