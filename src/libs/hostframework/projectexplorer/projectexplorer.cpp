@@ -455,16 +455,10 @@ void ProjectExplorerPlugin::renameFile(Node *node)
     const QString newPath = QFileInfo(oldPath).absoluteDir().filePath(newName);
     if (newPath == oldPath)
         return;
-    if (QFileInfo::exists(newPath)) {
-        warn(tr("Renaming File Failed"),
-             tr("Could not rename %1 to %2: %2 exists.")
-                 .arg(QDir::toNativeSeparators(oldPath), QDir::toNativeSeparators(newPath)));
-        return;
-    }
     // Asked before the file moves: a Cancel leaves the disk and the project as they were.
-    if (!project->prepareFileChange())
+    if (!QFileInfo::exists(newPath) && !project->prepareFileChange())
         return;
-    if (!QFile::rename(oldPath, newPath)) {
+    if (QFileInfo::exists(newPath) || !QFile::rename(oldPath, newPath)) {
         warn(tr("Renaming File Failed"),
              tr("Could not rename %1 to %2.").arg(QDir::toNativeSeparators(oldPath), QDir::toNativeSeparators(newPath)));
         return;
