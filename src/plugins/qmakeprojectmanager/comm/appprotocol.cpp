@@ -451,9 +451,13 @@ void AppProtocol::stopSend()
     send_command(E_APPPROTOCOL_FILE_GETSIZE, &zero, 1);
     if (m_phase != 0)
         emit infoMessage(QStringLiteral("Transfer Cancelled"));
+    // What is cancelled is the transfer running: a file pushed beside it (the parameters
+    // read as the link came up) is still waited for, and asked again if need be.
+    const bool besides = m_sendActive || m_checked.running;
     failSend(TransferFailure::Cancelled);
     failReceive(m_checked, TransferFailure::Cancelled);
-    failReceive(m_pushed, TransferFailure::Cancelled);
+    if (!besides)
+        failReceive(m_pushed, TransferFailure::Cancelled);
 }
 
 void AppProtocol::failSend(TransferFailure reason)

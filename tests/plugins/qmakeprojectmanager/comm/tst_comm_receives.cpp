@@ -54,6 +54,7 @@ private slots:
     void cleanup() { SerialCommunicator::resetInstance(); }
     void receiveTakesOnlyWhatItAskedFor_data();
     void receiveTakesOnlyWhatItAskedFor();
+    void cancelledDownloadLeavesTheParameterRead();
 };
 
 void TestCommReceives::receiveTakesOnlyWhatItAskedFor_data()
@@ -152,6 +153,52 @@ void TestCommReceives::receiveTakesOnlyWhatItAskedFor()
              download ? QStringList{QStringLiteral("> Received the project files: 1000 bytes")} : QStringList());
     // What nothing asked for is not written.
     QCOMPARE(QDir(store.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    facade.disconnectFromdevice();
+}
+
+// Cancel ends the download, in one line; the parameters read beside it are still
+// waited for, asked again, and taken.
+void TestCommReceives::cancelledDownloadLeavesTheParameterRead()
+{
+    StandInDevice device;
+    InterCommunicator facade;
+    facade.setComInterface(ComTcp);
+    TcpCommunicator *tcp = facade.tcpcomm();
+    tcp->connection()->host = QStringLiteral("127.0.0.1");
+    tcp->connection()->port = device.port();
+    tcp->setStopOnlineWaitMs(10);
+    const QByteArray parameters = pattern(324, 1);
+    device.files.insert(DeviceFile::Parameters, parameters);
+    device.files.insert(DeviceFile::ProjectArchive, pattern(1000, 2));
+    device.pushChunksBeforeHold = 0;
+    QSignalSpy failed(&facade, &InterCommunicator::transferFailed);
+    QList<QPair<u8_t, QByteArray>> arrived;
+    connect(&facade, &InterCommunicator::onFileRecv, this,
+            [&](u8_t file, QByteArray *buffer, u32_t size) { arrived.append({file, buffer->left(int(size))}); });
+    facade.connectToDevice();
+    QTRY_VERIFY(facade.isConnected() && device.hasClient() && !device.framesWith(4).isEmpty());
+
+    device.coalesce = true;
+    facade.getSafeFile(DeviceFile::ProjectArchive);
+    QVERIFY(facade.transferRunning());
+    facade.cancelFileTransfer();
+    QCOMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(),
+             QStringLiteral("Receiving the project files failed: it was cancelled before its first bytes"));
+    QVERIFY(!facade.transferRunning());
+    QVERIFY(tcp->protocol()->receiveRunning());
+
+    // The device lets go of what it held (the cancel ended its pushing too); asked
+    // again, it answers.
+    device.pushChunksBeforeHold = -1;
+    device.coalesce = false;
+    device.flushHeld();
+    AppProtocol::Timings timings;
+    timings.requestMs = 50;
+    tcp->setProtocolTimings(timings);
+    QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 10000);
+    QCOMPARE(arrived.first(), qMakePair(u8_t(DeviceFile::Parameters), parameters));
+    QCOMPARE(failed.count(), 1);
     facade.disconnectFromdevice();
 }
 
