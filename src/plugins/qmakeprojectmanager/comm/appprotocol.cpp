@@ -237,6 +237,8 @@ int AppProtocol::payloadLimit(u8_t command) const
 void AppProtocol::refuseFrame(u8_t command, u32_t length, u32_t limit)
 {
     m_lastRefusal = Refusal{command, length, limit};
+    if (command == E_APPPROTOCOL_FILE_SENDTODEVICE && m_sendActive)
+        m_sendRefused = true; // a send that fails now fails on this, not on silence
     // The part a checked receive waits for came too long: the receive ends, saying so.
     if (command == E_APPPROTOCOL_FILE_GETDATA && m_checked.running) {
         m_phase = 0;
@@ -355,6 +357,7 @@ void AppProtocol::handleAcknowledge(u8_t file, u32_t position, bool fromDevice)
         if (fromDevice) {
             m_sendAcked = position;
             m_silenceSaid = false;
+            m_sendRefused = false;
             emit on_file_sent_progress(m_sendAcked, m_sendTotal);
         }
         on_send_progress();
@@ -411,6 +414,7 @@ void AppProtocol::stopSending()
     m_sendActive = false;
     m_resendCount = 0;
     m_silenceSaid = false;
+    m_sendRefused = false;
     m_sendBytes.clear();
     m_lastChunk.clear();
 }
@@ -419,8 +423,9 @@ void AppProtocol::onUploadTimeout()
 {
     if (!m_sendActive)
         return;
-    // Resent as often as the rule says; the silence itself is told once.
-    if (!m_silenceSaid) {
+    // Resent as often as the rule says; the silence itself is told once, and not when
+    // the device did answer, with a frame that was refused.
+    if (!m_silenceSaid && !m_sendRefused) {
         m_silenceSaid = true;
         emit on_file_send_unanswered(m_sendFileNo, m_sendAcked, m_sendTotal);
     }
@@ -437,9 +442,10 @@ void AppProtocol::resendDataPart()
     m_uploadTimer->start();
     send_command(E_APPPROTOCOL_FILE_SENDTODEVICE, m_lastChunk.constData(), static_cast<u16_t>(m_lastChunk.size()));
     if (m_resendCount > m_timings.resendLimit) {
+        const TransferFailure reason = m_sendRefused ? TransferFailure::FrameRefused : TransferFailure::DeviceSilent;
         stopSending();
         setTransferState(TransferFailed);
-        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, TransferFailure::DeviceSilent);
+        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, reason);
     } else {
         setTransferState(TransferResending);
     }

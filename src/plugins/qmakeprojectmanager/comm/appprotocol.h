@@ -111,7 +111,8 @@ signals:
     void on_file_recv_failed(u8_t FileNo, u32_t received, u32_t filetotal, TransferFailure reason);
     // The device sent a frame announcing more payload than the protocol allows; it is
     // not waited for. A refused part of a checked receive ends that receive instead
-    // (on_file_recv_failed, TransferFailure::FrameRefused).
+    // (on_file_recv_failed, TransferFailure::FrameRefused); a send that fails after a
+    // refused acknowledgement fails for that reason.
     void frameRefused(u8_t command, u32_t payloadLength, u32_t limit);
     void on_file_recv_progress(u8_t FileNo, u32_t offset, u32_t filetotal);
     void on_file_recv(u8_t FileNo, QByteArray *FileBuf, u32_t FileSize);
@@ -166,6 +167,7 @@ private:
     u32_t m_sendPos = 0;
     u32_t m_sendAcked = 0;       // confirmed by the device
     bool m_silenceSaid = false;  // the device's silence was told for this chunk
+    bool m_sendRefused = false;  // an acknowledgement was refused since the last one taken
 
     QByteArray m_lastChunk; // the chunk record last sent (13 + n bytes)
     int m_pendingModbusId = -1;

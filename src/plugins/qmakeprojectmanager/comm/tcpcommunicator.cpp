@@ -395,11 +395,6 @@ void TcpCommunicator::failTransfer(u8_t file, const QString &text)
     emit transferFailed(file, text);
 }
 
-void TcpCommunicator::onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total, TransferFailure reason)
-{
-    failTransfer(file, TransferEnd::sendFailed(file, acknowledged, total, reason));
-}
-
 namespace {
 // The refused frame as said to the user, its command named without the prefix.
 QString refusedFrame(const AppProtocol::Refusal &refusal)
@@ -408,6 +403,15 @@ QString refusedFrame(const AppProtocol::Refusal &refusal)
                                      refusal.length, refusal.limit);
 }
 } // namespace
+
+void TcpCommunicator::onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total, TransferFailure reason)
+{
+    // A send ended by what the device sent says what that was.
+    if (reason == TransferFailure::FrameRefused && m_client)
+        failTransfer(file, TransferEnd::sendFailed(file, acknowledged, total, refusedFrame(m_client->protocol()->lastRefusal())));
+    else
+        failTransfer(file, TransferEnd::sendFailed(file, acknowledged, total, reason));
+}
 
 void TcpCommunicator::onProtocol_file_recv_failed(u8_t file, u32_t received, u32_t total, TransferFailure reason)
 {

@@ -41,10 +41,12 @@ QString TransferEnd::sendFailed(u8_t file, u32_t confirmed, u32_t total, Transfe
 {
     if (why == TransferFailure::NotConnected || why == TransferFailure::LinkBusy)
         return tr("Sending the %1 failed: %2; none of its %3 bytes were sent").arg(fileName(file), reason(why)).arg(total);
-    return tr("Sending the %1 failed: %2 after %3 of %4 bytes")
-        .arg(fileName(file), reason(why))
-        .arg(confirmed)
-        .arg(total);
+    return sendFailed(file, confirmed, total, reason(why));
+}
+
+QString TransferEnd::sendFailed(u8_t file, u32_t confirmed, u32_t total, const QString &why)
+{
+    return tr("Sending the %1 failed: %2 after %3 of %4 bytes").arg(fileName(file), why).arg(confirmed).arg(total);
 }
 
 QString TransferEnd::refused(u8_t file, bool sending, u8_t runningFile, bool runningSends)

@@ -26,6 +26,7 @@ namespace TransferEnd {
 // What a device file is called in the lines about it.
 QString fileName(u8_t file);
 QString sendFailed(u8_t file, u32_t confirmed, u32_t total, TransferFailure why);
+QString sendFailed(u8_t file, u32_t confirmed, u32_t total, const QString &why);
 QString receiveFailed(u8_t file, u32_t received, u32_t total, TransferFailure why);
 // The same, with the reason said in full (what the device sent).
 QString receiveFailed(u8_t file, u32_t received, u32_t total, const QString &why);

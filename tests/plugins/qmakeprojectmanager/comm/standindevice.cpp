@@ -194,7 +194,8 @@ void StandInDevice::handle(const Frame &f)
         }
         if (m_silent)
             return;
-        sendFrame(3, QByteArray(1, char(file)) + u32le(ack));
+        const QByteArray extra(longAcksFrom >= 0 && qint64(ack) >= longAcksFrom ? 1 : 0, '\0');
+        sendFrame(3, QByteArray(1, char(file)) + u32le(ack) + extra);
         if (silentAfterAcking >= 0 && qint64(ack) >= silentAfterAcking)
             m_silent = true;
         if (closeAfterAcking >= 0 && qint64(ack) >= closeAfterAcking) {

@@ -65,6 +65,7 @@ public:
     qint64 silentAfterServing = -1; // serve no checked part once one reached this position
     int pushChunksBeforeHold = -1;  // push this many chunks of a file, the rest on releasePushes()
     qint64 longPartsFrom = -1;      // checked parts from this position on carry a byte more than asked
+    qint64 longAcksFrom = -1;       // acknowledgements from this position on carry a byte more
 
 signals:
     void frameReceived(quint8 command);

@@ -110,6 +110,7 @@ private slots:
     void pushedFileInOneFrame();
     void overlongCheckedPartEndsTheReceive_data();
     void overlongCheckedPartEndsTheReceive();
+    void sendFailingAfterRefusedAcknowledgementsSaysSo();
     void sendOwnsItsBytes();
     void fileNotAskedForIsNotTaken();
     void parameterReadOfASilentDeviceEnds();
@@ -1009,6 +1010,34 @@ void TestCommFileTransfer::overlongCheckedPartEndsTheReceive()
     QCOMPARE(rig.device.framesWith(22).size(), cutAt / 256 + 1);
     QCOMPARE(recv.count(), 0);
     QVERIFY(!rig.protocol()->receiveRunning());
+}
+
+// A device that acknowledges 256 bytes, then every chunk with an acknowledgement a byte too
+// long: each is refused in a line, and the send that fails says what the device sent,
+// not that it was silent.
+void TestCommFileTransfer::sendFailingAfterRefusedAcknowledgementsSaysSo()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(681);
+    rig.device.longAcksFrom = 512;
+    rig.timers(10, Rig::kNever, Rig::kNever, 3);
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy failed(&rig.comm, &TcpCommunicator::transferFailed);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 681);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    const QString line = QStringLiteral("Sending the project binary failed: the device sent a FILE_SENDTODEVICE frame of 6 "
+                                        "bytes, longer than the 5 the protocol allows after 256 of 681 bytes");
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QTest::qWait(50);
+    const QStringList said = lines(console);
+    QCOMPARE(said.filter(QStringLiteral("failed")), QStringList{"> " + line});
+    QCOMPARE(said.filter(QStringLiteral("does not answer")), QStringList());
+    const QStringList refused = said.filter(QStringLiteral("refused"));
+    QVERIFY(!refused.isEmpty());
+    for (const QString &each : refused)
+        QCOMPARE(each, QStringLiteral("> The device sent a FILE_SENDTODEVICE frame of 6 bytes, longer than the 5 the "
+                                      "protocol allows; it was refused"));
 }
 
 // The send keeps its own copy: the caller's bytes may change or go while it runs.
