@@ -891,6 +891,11 @@ void TestCommFileTransfer::everyCommandAtItsLongestAndOnePast_data()
         QTest::newRow(qPrintable(label + QStringLiteral(", longest"))) << command << longestPayload(command);
         QTest::newRow(qPrintable(label + QStringLiteral(", one past"))) << command << longestPayload(command) + 1;
     }
+    // Lengths met before: an online packet of 693 bytes, an acknowledgement and a checked
+    // part announcing all the field holds.
+    QTest::newRow("SEND_ONLINE, 693 bytes") << 19 << 693;
+    QTest::newRow("FILE_SENDTODEVICE, 65534 bytes") << 3 << 65534;
+    QTest::newRow("FILE_GETDATA, 65534 bytes") << 22 << 65534;
 }
 
 // Each frame of the device is read up to the longest its command and its 16-bit length
