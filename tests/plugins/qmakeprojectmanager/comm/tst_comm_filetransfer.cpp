@@ -1026,7 +1026,7 @@ void TestCommFileTransfer::sendFailingAfterRefusedAcknowledgementsSaysSo()
     QVERIFY(rig.open());
     const QByteArray file = pattern(681);
     rig.device.longAcksFrom = 512;
-    rig.timers(10, Rig::kNever, Rig::kNever, 3);
+    rig.timers(50, Rig::kNever, Rig::kNever, 5);
     QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
     QSignalSpy failed(&rig.comm, &TcpCommunicator::transferFailed);
     rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 681);

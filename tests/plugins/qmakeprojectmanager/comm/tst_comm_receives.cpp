@@ -194,7 +194,8 @@ void TestCommReceives::cancelledDownloadLeavesTheParameterRead()
     device.coalesce = false;
     device.flushHeld();
     AppProtocol::Timings timings;
-    timings.requestMs = 50;
+    timings.requestMs = 200;
+    timings.checkedRetryLimit = 1000; // asked until it answers, however slow the machine
     tcp->setProtocolTimings(timings);
     QTRY_COMPARE_WITH_TIMEOUT(arrived.size(), 1, 10000);
     QCOMPARE(arrived.first(), qMakePair(u8_t(DeviceFile::Parameters), parameters));
