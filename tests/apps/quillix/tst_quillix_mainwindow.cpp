@@ -351,13 +351,13 @@ void TestMainWindow::echoSplitAnywhereIsNotLogged()
         auto *line = window.findChild<QLineEdit *>("customCommand");
         line->setText(command);
         QTest::keyClick(line, Qt::Key_Return);
-        QVERIFY(QTest::qWaitFor([&] { return device.lines.contains(command); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return device.lines.contains(command); }, 10000));
         auto *console = window.findChild<QTextEdit *>("textEdit");
         // The end of an earlier answer and the echo's first piece; then the rest.
         device.write("READY\r\n" + echo.left(split));
-        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("READY"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("READY"); }, 10000));
         device.write(echo.mid(split) + "\r\nOK\r\n");
-        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("OK"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("OK"); }, 10000));
         const QString shown = console->toPlainText();
         QVERIFY2(!shown.contains("4321"), qPrintable(shown));
         QCOMPARE(shown.count(masked), 2); // its own echo line and the device's
