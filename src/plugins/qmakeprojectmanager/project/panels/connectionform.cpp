@@ -305,18 +305,6 @@ void ConnectionForm::onLoginChanged(bool login)
     onTransferRunningChanged(m_communicator && m_communicator->transferRunning());
 }
 
-// Typing changes nothing yet: the link and the project file take the field's value when
-// the user is done with it (commitLinkField).
-void ConnectionForm::on_lineEdit_ServerIP_textChanged(const QString &text)
-{
-    Q_UNUSED(text)
-}
-
-void ConnectionForm::on_spinBox_serverPort_valueChanged(int value)
-{
-    Q_UNUSED(value)
-}
-
 bool ConnectionForm::linkFieldsAccepted()
 {
     QStringList reasons;

@@ -51,8 +51,6 @@ public slots:
     void onConnected();
     void onDisconnected();
     void onLoginChanged(bool login);
-    void on_lineEdit_ServerIP_textChanged(const QString &text);
-    void on_spinBox_serverPort_valueChanged(int value);
     void on_pushButton_login_clicked();
     void on_pushButton_reset_clicked();
     void init();
