@@ -22,6 +22,7 @@
 #include <coreplugin/messagemanager.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/inotify.h>
@@ -156,7 +157,8 @@ bool awaitFileEvent(int inotify, const QByteArray &name, quint32 mask, int skip)
 {
     alignas(inotify_event) char buffer[4096];
     pollfd readable{inotify, POLLIN, 0};
-    while (::poll(&readable, 1, 60000) == 1) {
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && ::poll(&readable, 1, int(deadline.remainingTime())) == 1) {
         const ssize_t length = ::read(inotify, buffer, sizeof buffer);
         for (ssize_t at = 0; length > 0 && at < length;) {
             const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
