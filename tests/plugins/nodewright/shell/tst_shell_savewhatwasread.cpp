@@ -372,6 +372,11 @@ void TestShellSaveWhatWasRead::anEditChangesOnlyWhatItTouches()
 
 namespace {
 constexpr int NotGate = 1;
+// The states of the pack's file.
+constexpr const char *PackThere = "there";
+constexpr const char *PackMissing = "missing";
+constexpr const char *PackCutShort = "cut short";
+constexpr const char *PackFolder = "a folder in its place";
 
 QString keptText(const KeptElements &kept)
 {
@@ -540,7 +545,7 @@ void TestShellSaveWhatWasRead::whatIsKeptAsReadReadsBackAsShown_data()
     QTest::addColumn<QByteArray>("marker");
     QTest::addColumn<QByteArray>("from");
     QTest::addColumn<QByteArray>("to");
-    QTest::addColumn<bool>("packThere");
+    QTest::addColumn<QString>("pack");
     const QByteArray fromPack0 = "<StartItemBlockNo>0</StartItemBlockNo>";
     const QByteArray fromPack1 = "<StartItemBlockNo>1</StartItemBlockNo>";
     const QByteArray intoPack0 = "<StartItemBlockNo>5</StartItemBlockNo>";
@@ -548,75 +553,77 @@ void TestShellSaveWhatWasRead::whatIsKeptAsReadReadsBackAsShown_data()
     const QByteArray later = "<Later level=\"2\">kept <Part>1</Part></Later>";
     const QString Main = QStringLiteral("main.kvo");
     const QString Pack = QStringLiteral("lib/pump.skvo");
-    // A link's pack fields read only beside the pack's number.
-    QTest::newRow("a link from a pack's output without its pack's number, its connection given") << Main
-        << fromPack0 << label << label + "<StartSubroutineConnection>0</StartSubroutineConnection>" << true;
-    QTest::newRow("a link from a pack's output without its pack's number, its pin given") << Main
-        << fromPack0 << label << label + "<StartSubroutineIndexNo>0</StartSubroutineIndexNo>" << true;
-    QTest::newRow("a link from a pack's output without its pack's number, its pin and connection given") << Main
-        << fromPack0 << label
-        << label + "<StartSubroutineIndexNo>0</StartSubroutineIndexNo>"
-                   "<StartSubroutineConnection>0</StartSubroutineConnection>" << true;
-    QTest::newRow("a link from a missing pack's output without its pack's number, its connection given")
-        << Main << fromPack0 << label << label + "<StartSubroutineConnection>0</StartSubroutineConnection>" << false;
-    QTest::newRow("a link into a block giving a pack input's pin and connection") << Main
-        << fromPack1 << label
-        << label + "<EndSubroutineIndexNo>0</EndSubroutineIndexNo><EndSubroutineConnection>0</EndSubroutineConnection>" << true;
-    QTest::newRow("a link into a pack's input whose connection names none") << Main
-        << intoPack0 << QByteArray("</EndSubroutineIndexNo>")
-        << QByteArray("</EndSubroutineIndexNo><EndSubroutineConnection>8</EndSubroutineConnection>") << true;
+    const QString There = QLatin1String(PackThere);
+    // A link's pack fields read only beside the pack's number, whatever state the pack's
+    // file is in.
+    const auto linkRows = [&Main](const char *link, const QByteArray &marker, const QByteArray &from,
+                                  const QByteArray &to) {
+        for (const char *pack : {PackThere, PackMissing, PackCutShort, PackFolder})
+            QTest::addRow("%s, the pack %s", link, pack) << Main << marker << from << to << QString::fromLatin1(pack);
+    };
+    linkRows("a link from a pack's output without its pack's number, its connection given", fromPack0, label,
+             label + "<StartSubroutineConnection>0</StartSubroutineConnection>");
+    linkRows("a link from a pack's output without its pack's number, its pin given", fromPack0, label,
+             label + "<StartSubroutineIndexNo>0</StartSubroutineIndexNo>");
+    linkRows("a link from a pack's output without its pack's number, its pin and connection given", fromPack0, label,
+             label + "<StartSubroutineIndexNo>0</StartSubroutineIndexNo>"
+                     "<StartSubroutineConnection>0</StartSubroutineConnection>");
+    linkRows("a link into a block giving a pack input's pin and connection", fromPack1, label,
+             label + "<EndSubroutineIndexNo>0</EndSubroutineIndexNo><EndSubroutineConnection>0</EndSubroutineConnection>");
+    linkRows("a link into a pack's input whose connection names none", intoPack0, QByteArray("</EndSubroutineIndexNo>"),
+             QByteArray("</EndSubroutineIndexNo><EndSubroutineConnection>8</EndSubroutineConnection>"));
     QTest::newRow("a link's segment without a length") << Main
         << intoPack0 << QByteArray("</OutConnectPoint>")
-        << QByteArray("</OutConnectPoint><segment orientation=\"horizontal\"/>") << true;
+        << QByteArray("</OutConnectPoint><segment orientation=\"horizontal\"/>") << There;
     QTest::newRow("a link's stored route") << Main
         << QByteArray("<EndItemBlockNo>21</EndItemBlockNo>") << QByteArray("</OutConnectPoint>")
         << QByteArray("</OutConnectPoint><segment orientation=\"horizontal\" length=\"200\"/>"
-                      "<segment orientation=\"vertical\" length=\"0\"/>") << true;
+                      "<segment orientation=\"vertical\" length=\"0\"/>") << There;
     // What a later version writes, in each kind of item and part of the document.
     QTest::newRow("a later element in a block") << Main << QByteArray("<FunctionNo>5</FunctionNo>")
-                                                << QByteArray("</LcdMenuDurum>") << "</LcdMenuDurum>" + later << true;
+                                                << QByteArray("</LcdMenuDurum>") << "</LcdMenuDurum>" + later << There;
     QTest::newRow("a later element in a pack") << Main << QByteArray("<FunctionNo>35000</FunctionNo>")
-                                               << QByteArray("</SubRoutineName>") << "</SubRoutineName>" + later << true;
+                                               << QByteArray("</SubRoutineName>") << "</SubRoutineName>" + later << There;
     QTest::newRow("a later element in a link") << Main << QByteArray("<StartItemBlockNo>6</StartItemBlockNo>")
-                                               << QByteArray("</OutConnectPoint>") << "</OutConnectPoint>" + later << true;
+                                               << QByteArray("</OutConnectPoint>") << "</OutConnectPoint>" + later << There;
     QTest::newRow("a later element in a line label") << Main << QByteArray("<ItemType>LineLabelWidget</ItemType>")
-                                                     << QByteArray("</LineLabelId>") << "</LineLabelId>" + later << true;
+                                                     << QByteArray("</LineLabelId>") << "</LineLabelId>" + later << There;
     QTest::newRow("a later element in a note") << Main << QByteArray("<ItemType>TextItem</ItemType>")
-                                               << QByteArray("</TextColor>") << "</TextColor>" + later << true;
+                                               << QByteArray("</TextColor>") << "</TextColor>" + later << There;
     QTest::newRow("a later element in a group") << Main << QByteArray("<ItemType>BlockGroupWidItem</ItemType>")
-                                                << QByteArray("</Color>") << "</Color>" + later << true;
+                                                << QByteArray("</Color>") << "</Color>" + later << There;
     QTest::newRow("a later element in a pack's connector")
         << Pack << QByteArray("<LibConnectorType>1</LibConnectorType>") << QByteArray("</ItemPosY>")
-        << "</ItemPosY>" + later << true;
+        << "</ItemPosY>" + later << There;
     QTest::newRow("a later element in the scene") << Main << QByteArray("<Scene>") << QByteArray("</SceneRectHeight>")
-                                                  << "</SceneRectHeight>" + later << true;
+                                                  << "</SceneRectHeight>" + later << There;
     QTest::newRow("a later element in the item list") << Main << QByteArray("<ItemList>") << QByteArray("<ItemList>")
-                                                      << "<ItemList>" + later << true;
+                                                      << "<ItemList>" + later << There;
     QTest::newRow("a later element in the document") << Main << QByteArray("<DiagramFile>")
-                                                     << QByteArray("</DiagramVersion>") << "</DiagramVersion>" + later << true;
+                                                     << QByteArray("</DiagramVersion>") << "</DiagramVersion>" + later << There;
     // Items this version cannot make.
     QTest::newRow("a block of a type this version does not know") << Main
         << QByteArray("<ItemList>") << QByteArray("<ItemList>")
         << QByteArray("<ItemList><Item><ItemType>BaseItem</ItemType><BlockType>250</BlockType>"
                       "<BlockCategory>2</BlockCategory><FunctionNo>30</FunctionNo><ItemPosX>1200</ItemPosX>"
-                      "<ItemPosY>100</ItemPosY></Item>") << true;
+                      "<ItemPosY>100</ItemPosY></Item>") << There;
     QTest::newRow("an item of a kind this version does not read") << Main
         << QByteArray("<ItemList>") << QByteArray("<ItemList>")
-        << QByteArray("<ItemList><Item><ItemType>Hologram</ItemType><Beam>3</Beam></Item>") << true;
+        << QByteArray("<ItemList><Item><ItemType>Hologram</ItemType><Beam>3</Beam></Item>") << There;
     // Values a save writes back as read.
     QTest::newRow("an unnamed block whose file gives an item name") << Main
         << QByteArray("<FunctionNo>5</FunctionNo>") << QByteArray("<ItemName></ItemName>")
-        << QByteArray("<ItemName>DI7</ItemName>") << true;
+        << QByteArray("<ItemName>DI7</ItemName>") << There;
     QTest::newRow("a note without paper") << Main << QByteArray("<ItemType>TextItem</ItemType>")
                                           << QByteArray("<SvgElement></SvgElement>")
-                                          << QByteArray("<SvgElement></SvgElement>") << true;
+                                          << QByteArray("<SvgElement></SvgElement>") << There;
     QTest::newRow("a scene without a size") << Main << QByteArray("<Scene>")
                                             << QByteArray("<SceneRectWidth>1700</SceneRectWidth>")
-                                            << QByteArray("<SceneRectWidth>0</SceneRectWidth>") << true;
+                                            << QByteArray("<SceneRectWidth>0</SceneRectWidth>") << There;
     QTest::newRow("an old device list the project does not take") << Main
         << QByteArray("<DiagramFile>") << QByteArray("</DiagramVersion>")
         << QByteArray("</DiagramVersion><DevicesInfo><NumberOfDevices>1</NumberOfDevices>"
-                      "<DeviceModel0>9999</DeviceModel0></DevicesInfo>") << true;
+                      "<DeviceModel0>9999</DeviceModel0></DevicesInfo>") << There;
     const QByteArray analogue = "<ItemList><Item><ItemType>BaseItem</ItemType><BlockType>30</BlockType>"
                                 "<customBlockName></customBlockName><BlockCategory>12</BlockCategory>"
                                 "<Options>0</Options><LcdMenuDurum>0</LcdMenuDurum>%1<ItemName></ItemName>"
@@ -627,18 +634,18 @@ void TestShellSaveWhatWasRead::whatIsKeptAsReadReadsBackAsShown_data()
         << QByteArray("<ItemList>") << QByteArray("<ItemList>")
         << QByteArray(analogue).replace("%1", "<ainConfig.Alfa>0.25</ainConfig.Alfa><ainConfig.MeanSize>64"
                                                "</ainConfig.MeanSize><ainConfig.Offset>3</ainConfig.Offset>"
-                                               "<ainConfig.Options>5</ainConfig.Options>") << true;
+                                               "<ainConfig.Options>5</ainConfig.Options>") << There;
     QTest::newRow("an analogue input's filter settings without their factor") << Main
         << QByteArray("<ItemList>") << QByteArray("<ItemList>")
-        << QByteArray(analogue).replace("%1", "<ainConfig.Offset>3</ainConfig.Offset>") << true;
+        << QByteArray(analogue).replace("%1", "<ainConfig.Offset>3</ainConfig.Offset>") << There;
     QTest::newRow("an analogue input's filter settings with a factor of 0") << Main
         << QByteArray("<ItemList>") << QByteArray("<ItemList>")
-        << QByteArray(analogue).replace("%1", "<ainConfig.Alfa>0</ainConfig.Alfa><ainConfig.Offset>3</ainConfig.Offset>") << true;
+        << QByteArray(analogue).replace("%1", "<ainConfig.Alfa>0</ainConfig.Alfa><ainConfig.Offset>3</ainConfig.Offset>") << There;
 }
 
 // olderlinks.kvo (two pump packs, their links from the packs' outputs written as older
 // versions wrote them) with a line label, a note and a group, in a plant project with
-// lib/pump.skvo (or without it); the diagram or the pack holds one thing the writer
+// lib/pump.skvo (or with it missing, cut short or a folder in its place); the diagram or the pack holds one thing the writer
 // keeps as the file gave it. That file opened in the editor, a NOT placed from the gate
 // tree, Ctrl+S, the editor closed. The file, read afresh, is the
 // model the editor showed: a fresh opening of a copy of the folder holds every record
@@ -650,7 +657,7 @@ void TestShellSaveWhatWasRead::whatIsKeptAsReadReadsBackAsShown()
     QFETCH(QByteArray, marker);
     QFETCH(QByteArray, from);
     QFETCH(QByteArray, to);
-    QFETCH(bool, packThere);
+    QFETCH(QString, pack);
     const QByteArray base =
         ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo"))
             .replace("    </ItemList>",
@@ -671,8 +678,12 @@ void TestShellSaveWhatWasRead::whatIsKeptAsReadReadsBackAsShown()
                      "            <Height>200</Height>\n            <Selectable>0</Selectable>\n        </Item>\n"
                      "    </ItemList>");
     PlantProject::Files files{{QStringLiteral("main.kvo"), base}};
-    if (packThere)
+    if (pack == QLatin1String(PackThere))
         files.append(PlantProject::pumpPack());
+    else if (pack == QLatin1String(PackCutShort))
+        files.append({PlantProject::pumpPack().first, PlantProject::pumpPack().second.left(400)});
+    else if (pack == QLatin1String(PackFolder))
+        files.append({PlantProject::pumpPack().first + QStringLiteral("/notes.txt"), QByteArray("kept")});
     QByteArray &changed = files[file == QLatin1String("main.kvo") ? 0 : 1].second;
     changed = withChange(changed, marker, from, to);
     QVERIFY(!changed.isEmpty());
