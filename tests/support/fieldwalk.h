@@ -13,6 +13,10 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRadioButton>
@@ -24,6 +28,7 @@
 #include <QTabWidget>
 #include <QTest>
 #include <QTextEdit>
+#include <QToolBox>
 #include <QtEndian>
 
 #include <algorithm>
@@ -54,25 +59,30 @@ inline bool reachable(const QWidget *root, const QWidget *widget)
 }
 
 // Where a widget sits below the root: each step its object name, or for a widget
-// without one its class and place among its siblings of that class.
+// without one its class and place among its siblings of that class; a name that
+// siblings share (rows made from one form) with its place among them.
 inline QString pathOf(const QWidget *root, const QWidget *widget)
 {
     QStringList steps;
     for (const QWidget *w = widget; w && w != root; w = w->parentWidget()) {
-        QString step = w->objectName();
-        if (step.isEmpty()) {
-            int index = 0;
-            if (const QWidget *parent = w->parentWidget())
-                for (const QObject *sibling : parent->children()) {
-                    if (sibling == w)
-                        break;
-                    if (sibling->isWidgetType() && sibling->metaObject() == w->metaObject()
-                        && sibling->objectName().isEmpty())
-                        ++index;
-                }
-            step = QStringLiteral("%1#%2").arg(QLatin1String(w->metaObject()->className())).arg(index);
-        }
-        steps.prepend(step);
+        const QString name = w->objectName();
+        const auto alike = [w, &name](const QObject *sibling) {
+            return sibling->isWidgetType()
+                   && (name.isEmpty() ? sibling->metaObject() == w->metaObject() && sibling->objectName().isEmpty()
+                                      : sibling->objectName() == name);
+        };
+        int index = 0;
+        int count = 0;
+        if (const QWidget *parent = w->parentWidget())
+            for (const QObject *sibling : parent->children()) {
+                if (sibling == w)
+                    index = count;
+                count += alike(sibling) ? 1 : 0;
+            }
+        if (name.isEmpty())
+            steps.prepend(QStringLiteral("%1#%2").arg(QLatin1String(w->metaObject()->className())).arg(index));
+        else
+            steps.prepend(count > 1 ? QStringLiteral("%1#%2").arg(name).arg(index) : name);
     }
     return steps.join(QLatin1Char('/'));
 }
@@ -105,8 +115,10 @@ inline void bringForward(QWidget *root, QWidget *widget)
 }
 
 // The ways a user leaves a field: the Tab key, a click on another tab (and back on the
-// field's own), a click on another tab and then OK there, and Return.
-enum class Leave { Tab, OtherTab, OkFromOtherTab, Return };
+// field's own), a click on another tab and then OK there, Return, and another page
+// turned to and back (an interface switched, another page of a stack or tool box: a
+// `PageSwitch`).
+enum class Leave { Tab, OtherTab, OkFromOtherTab, Return, OtherPage };
 
 inline const char *leaveName(Leave how)
 {
@@ -115,6 +127,7 @@ inline const char *leaveName(Leave how)
     case Leave::OtherTab: return "another tab and back";
     case Leave::OkFromOtherTab: return "OK from another tab";
     case Leave::Return: return "Return";
+    case Leave::OtherPage: return "another page and back";
     }
     return "";
 }
@@ -151,6 +164,8 @@ inline bool canLeave(QWidget *root, QWidget *field, Leave how)
 {
     if (how == Leave::Return)
         return !takesLines(field);
+    if (how == Leave::OtherPage)
+        return false; // found with pageSwitchOf
     return (how != Leave::OtherTab && how != Leave::OkFromOtherTab) || tabsHolding(root, field);
 }
 
@@ -159,10 +174,146 @@ inline void clickTab(QTabWidget *tabs, int index)
     QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(index).center());
 }
 
-// Leaves the field as a user does: the key on the widget that has the focus, or a click
+// A choice a user makes that reaches a field or turns its page: a check box, radio
+// button, checkable button or check-able group box clicked, a page of a tool box or a
+// window's page turner (Next, Back) clicked (option -1), or a combo box's entry chosen.
+struct Choice
+{
+    QString control; // its path
+    int option = -1;
+    QString name() const
+    {
+        return option < 0 ? shortPath(control) : QStringLiteral("%1=%2").arg(shortPath(control)).arg(option);
+    }
+};
+
+inline void make(QWidget *root, const Choice &choice)
+{
+    QWidget *control = atPath(root, choice.control);
+    if (!control)
+        return;
+    bringForward(root, control);
+    if (auto *combo = qobject_cast<QComboBox *>(control)) {
+        combo->setCurrentIndex(choice.option);
+        emit combo->activated(choice.option);
+    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
+        button->click();
+    } else if (auto *group = qobject_cast<QGroupBox *>(control)) {
+        // The title's check box, as the space key on the group box ticks it.
+        group->setFocus();
+        QTest::keyClick(group, Qt::Key_Space);
+    }
+}
+
+inline bool isToolBoxButton(const QWidget *widget)
+{
+    return widget->objectName() == QLatin1String("qt_toolbox_toolboxbutton")
+           && qobject_cast<const QToolBox *>(widget->parentWidget());
+}
+
+// The choices a user can make in the root as it stands, found by type: each other entry
+// of a combo box, each radio button not checked, each check box, checkable button and
+// check-able group box, each page of a tool box; and the buttons named (by path or
+// object name) as the window's page turners.
+inline QList<Choice> choicesOf(QWidget *root, const QStringList &turners = {})
+{
+    QList<Choice> choices;
+    for (QWidget *widget : root->findChildren<QWidget *>()) {
+        if (!reachable(root, widget) || !widget->isEnabled())
+            continue;
+        const QString path = pathOf(root, widget);
+        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            for (int i = 0; i < combo->count(); ++i)
+                if (i != combo->currentIndex())
+                    choices.append({path, i});
+        } else if (auto *button = qobject_cast<QAbstractButton *>(widget)) {
+            const bool turner = turners.contains(path) || turners.contains(button->objectName());
+            const bool radio = qobject_cast<QRadioButton *>(button);
+            if ((radio && !button->isChecked()) || (!radio && button->isCheckable()) || isToolBoxButton(button)
+                || turner)
+                choices.append({path, -1});
+        } else if (auto *group = qobject_cast<QGroupBox *>(widget)) {
+            if (group->isCheckable())
+                choices.append({path, -1});
+        }
+    }
+    return choices;
+}
+
+// The choice that puts the control back as it stands: its entry, the radio or
+// checkable button of its group checked now, its own tick clicked again. None for a
+// page turner or a tool box.
+inline Choice standingOf(QWidget *root, QWidget *control)
+{
+    if (auto *combo = qobject_cast<QComboBox *>(control))
+        return {pathOf(root, combo), combo->currentIndex()};
+    if (auto *group = qobject_cast<QGroupBox *>(control))
+        return {pathOf(root, group), -1};
+    auto *button = qobject_cast<QAbstractButton *>(control);
+    if (!button || !button->isCheckable())
+        return {};
+    const bool exclusive = qobject_cast<QRadioButton *>(button) || button->autoExclusive() || button->group();
+    if (!exclusive)
+        return {pathOf(root, button), -1};
+    for (QAbstractButton *other : button->parentWidget()->findChildren<QAbstractButton *>(QString(), Qt::FindDirectChildrenOnly))
+        if (other->isChecked() && other->metaObject() == button->metaObject())
+            return other == button ? Choice() : Choice{pathOf(root, other), -1};
+    return {};
+}
+
+// A way to turn a field's page away and back: a choice that hides the field (another
+// interface, another page of a stack or tool box) and the choice that shows it again.
+struct PageSwitch
+{
+    Choice away;
+    Choice back;
+    bool isValid() const { return !away.control.isEmpty() && !back.control.isEmpty(); }
+};
+
+// The first choice that hides the field, and the one that shows it again: the control
+// put back as it stood, else the first choice that shows the field on its own. The
+// root is left with the field shown; invalid when no choice hides it.
+inline PageSwitch pageSwitchOf(QWidget *root, QWidget *field, const QStringList &turners = {})
+{
+    const QString fieldPath = pathOf(root, field);
+    const auto shown = [&] {
+        QWidget *widget = atPath(root, fieldPath);
+        return widget && reachable(root, widget) && widget->isEnabled();
+    };
+    const auto tryChoice = [&](const Choice &choice, bool wantShown) {
+        QWidget *control = atPath(root, choice.control);
+        if (!control || !reachable(root, control) || !control->isEnabled())
+            return false;
+        const Choice undo = standingOf(root, control);
+        make(root, choice);
+        if (shown() == wantShown)
+            return true;
+        if (!undo.control.isEmpty())
+            make(root, undo);
+        return false;
+    };
+    for (const Choice &away : choicesOf(root, turners)) {
+        QWidget *control = atPath(root, away.control);
+        if (!control || control == field || control->isAncestorOf(field))
+            continue;
+        const Choice undo = control ? standingOf(root, control) : Choice();
+        if (!tryChoice(away, false))
+            continue;
+        if (!undo.control.isEmpty() && tryChoice(undo, true))
+            return {away, undo};
+        for (const Choice &back : choicesOf(root, turners))
+            if (tryChoice(back, true))
+                return {away, back};
+        return {};
+    }
+    return {};
+}
+
+// Leaves the field as a user does: the key on the widget that has the focus, a click
 // on another tab of the tab widget holding the field (then on the field's tab again,
-// unless OK is to be clicked from there). Return also presses the window's default button.
-inline void leave(QWidget *root, QWidget *field, Leave how)
+// unless OK is to be clicked from there), or the page switch's two choices. Return
+// also presses the window's default button.
+inline void leave(QWidget *root, QWidget *field, Leave how, const PageSwitch &turn = PageSwitch())
 {
     QWidget *focused = QApplication::focusWidget();
     if (!focused || !field->isAncestorOf(focused))
@@ -185,11 +336,17 @@ inline void leave(QWidget *root, QWidget *field, Leave how)
             clickTab(tabs, page);
         break;
     }
+    case Leave::OtherPage:
+        make(root, turn.away);
+        make(root, turn.back);
+        break;
     }
 }
 
 // The editable fields of a dialog or panel, found by their type whatever their name
-// and on every tab: shown (once their tab is chosen), enabled, writable.
+// and on every tab: shown (once their tab is chosen), enabled, writable; a line edit
+// inside a widget of its own (a command row, a picker) among them, and an editable
+// combo box as one field.
 inline QList<QWidget *> editableFields(QWidget &dialog)
 {
     QList<QWidget *> fields;
@@ -205,74 +362,34 @@ inline QList<QWidget *> editableFields(QWidget &dialog)
         } else if (auto *text = qobject_cast<QPlainTextEdit *>(widget)) {
             if (!text->isReadOnly())
                 fields << text;
+        } else if (auto *rich = qobject_cast<QTextEdit *>(widget)) {
+            if (!rich->isReadOnly())
+                fields << rich;
+        } else if (auto *combo = qobject_cast<QComboBox *>(widget)) {
+            if (combo->isEditable() && combo->lineEdit() && !combo->lineEdit()->isReadOnly())
+                fields << combo;
         }
     }
     return fields;
 }
 
-// A choice a user makes that reaches a field: a check box or radio button clicked
-// (option -1), or a combo box's entry chosen.
-struct Choice
-{
-    QString control; // its path
-    int option = -1;
-    QString name() const
-    {
-        return option < 0 ? shortPath(control) : QStringLiteral("%1=%2").arg(shortPath(control)).arg(option);
-    }
-};
-
-inline void make(QWidget *root, const Choice &choice)
-{
-    QWidget *control = atPath(root, choice.control);
-    if (!control)
-        return;
-    bringForward(root, control);
-    if (auto *combo = qobject_cast<QComboBox *>(control)) {
-        combo->setCurrentIndex(choice.option);
-        emit combo->activated(choice.option);
-    } else if (auto *button = qobject_cast<QAbstractButton *>(control)) {
-        button->click();
-    }
-}
-
 // The choices that reach fields `fields` does not find as the dialog stands: each
-// check box, radio button and combo entry tried and put back, the first that reaches
-// a field kept for it. With each choice, the paths of the fields it reaches.
+// choice of `choicesOf` tried and put back, the first that reaches a field kept for it.
+// With each choice, the paths of the fields it reaches.
 template <typename Fields>
-QList<QPair<Choice, QStringList>> choicesReachingFields(QWidget *root, Fields fields)
+QList<QPair<Choice, QStringList>> choicesReachingFields(QWidget *root, Fields fields, const QStringList &turners = {})
 {
     QSet<QString> reached;
     for (QWidget *field : fields())
         reached.insert(pathOf(root, field));
-    QList<Choice> choices;
-    for (QWidget *widget : root->findChildren<QWidget *>()) {
-        if (!reachable(root, widget) || !widget->isEnabled())
-            continue;
-        if (auto *combo = qobject_cast<QComboBox *>(widget)) {
-            for (int i = 0; i < combo->count(); ++i)
-                if (i != combo->currentIndex())
-                    choices.append({pathOf(root, combo), i});
-        } else if (qobject_cast<QCheckBox *>(widget) || qobject_cast<QRadioButton *>(widget)) {
-            choices.append({pathOf(root, widget), -1});
-        }
-    }
     QList<QPair<Choice, QStringList>> found;
-    for (const Choice &choice : qAsConst(choices)) {
+    for (const Choice &choice : choicesOf(root, turners)) {
         QWidget *control = atPath(root, choice.control);
         if (!control || !reachable(root, control) || !control->isEnabled())
             continue;
-        // What to put back: the entry chosen, or the radio button checked before.
-        auto *combo = qobject_cast<QComboBox *>(control);
-        const int before = combo ? combo->currentIndex() : -1;
-        QAbstractButton *checked = nullptr;
-        if (auto *radio = qobject_cast<QRadioButton *>(control)) {
-            if (radio->isChecked())
-                continue;
-            for (QRadioButton *other : root->findChildren<QRadioButton *>())
-                if (other != radio && other->isChecked() && other->parentWidget() == radio->parentWidget())
-                    checked = other;
-        }
+        if (auto *radio = qobject_cast<QRadioButton *>(control); radio && radio->isChecked())
+            continue;
+        const Choice undo = standingOf(root, control);
         make(root, choice);
         QStringList newly;
         for (QWidget *field : fields()) {
@@ -284,12 +401,8 @@ QList<QPair<Choice, QStringList>> choicesReachingFields(QWidget *root, Fields fi
         }
         if (!newly.isEmpty())
             found.append({choice, newly});
-        if (combo)
-            make(root, {choice.control, before});
-        else if (checked)
-            checked->click();
-        else if (qobject_cast<QCheckBox *>(control))
-            static_cast<QAbstractButton *>(control)->click();
+        if (!undo.control.isEmpty())
+            make(root, undo);
     }
     return found;
 }
@@ -325,8 +438,12 @@ inline void typeInto(QWidget *field, const QString &text)
     QWidget *target = field;
     if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
         target = box->findChild<QLineEdit *>();
+    else if (auto *combo = qobject_cast<QComboBox *>(field))
+        target = combo->lineEdit();
     else if (auto *text = qobject_cast<QPlainTextEdit *>(field))
         target = text->viewport();
+    else if (auto *rich = qobject_cast<QTextEdit *>(field))
+        target = rich->viewport();
     target->setFocus();
     QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
     QTest::keyClick(target, Qt::Key_Delete);
@@ -337,9 +454,24 @@ inline QString textOf(QWidget *field)
 {
     if (auto *box = qobject_cast<QAbstractSpinBox *>(field))
         return box->findChild<QLineEdit *>()->text();
+    if (auto *combo = qobject_cast<QComboBox *>(field))
+        return combo->lineEdit() ? combo->lineEdit()->text() : combo->currentText();
     if (auto *text = qobject_cast<QPlainTextEdit *>(field))
         return text->toPlainText();
+    if (auto *rich = qobject_cast<QTextEdit *>(field))
+        return rich->toPlainText();
     return qobject_cast<QLineEdit *>(field)->text();
+}
+
+// Types the field's former text back where it shows another, and leaves it with Tab.
+inline void restore(QWidget *root, QWidget *field, const QString &text)
+{
+    if (textOf(field) == text)
+        return;
+    bringForward(root, field);
+    typeInto(field, text);
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : field, Qt::Key_Tab,
+                    takesLines(field) ? Qt::ControlModifier : Qt::NoModifier);
 }
 
 inline quint32 bitsOf(float value)
@@ -470,6 +602,148 @@ inline bool writtenInPlace(const QByteArray &before, const QByteArray &after, co
     *changedBytes = QStringLiteral("bytes %1 to %2 became %3").arg(first).arg(last).arg(
         QString::fromLatin1(after.mid(first, qMin(last - first + 1, 24)).toHex(' ')));
     return false;
+}
+
+// ---- What a program carries out of a field: sent to a device, dialled, stored
+
+// What a window sends or stores when its doors are used, one text each (a command line
+// the device received, an address and port dialled, a setting, a file made), compared
+// with what the same doors carry with nothing typed.
+using Carried = QStringList;
+
+// Whether the piece after is the piece before with the field's former text replaced, in
+// one place, by a text `same` takes for the typed one.
+template <typename Same>
+bool replacedOnce(const QString &from, const QString &to, const QString &before, Same same)
+{
+    for (int i = 0; i <= from.size() - before.size(); ++i) {
+        if (from.midRef(i, before.size()) != before)
+            continue;
+        const QStringRef head = from.leftRef(i);
+        const QStringRef tail = from.midRef(i + before.size());
+        if (to.size() >= head.size() + tail.size() && to.startsWith(head) && to.endsWith(tail)
+            && same(to.mid(head.size(), to.size() - head.size() - tail.size())))
+            return true;
+    }
+    return false;
+}
+
+// The label a user reads the field by: its buddy, else the label before it in its
+// row (of a grid, or of a row of widgets: a command row's name), else its placeholder;
+// empty when there is none.
+inline QString captionOf(QWidget *field)
+{
+    const auto textOfLabel = [](const QLabel *label) {
+        return label->text().remove(QLatin1Char('&')).remove(QLatin1Char(':')).trimmed();
+    };
+    const auto worded = [&textOfLabel](const QLabel *label) {
+        const QString text = textOfLabel(label);
+        return std::any_of(text.cbegin(), text.cend(), [](QChar c) { return c.isLetterOrNumber(); });
+    };
+    QWidget *window = field->window();
+    for (QLabel *label : window->findChildren<QLabel *>())
+        if (label->buddy() == field || (label->buddy() && label->buddy()->isAncestorOf(field)))
+            return textOfLabel(label);
+    for (QWidget *w = field; w && w != window; w = w->parentWidget()) {
+        QWidget *parent = w->parentWidget();
+        QLayout *layout = parent ? parent->layout() : nullptr;
+        const int index = layout ? layout->indexOf(w) : -1;
+        if (index < 0) {
+            if (auto *edit = qobject_cast<QLineEdit *>(w); edit && !edit->placeholderText().isEmpty())
+                return edit->placeholderText();
+            continue;
+        }
+        if (auto *grid = qobject_cast<QGridLayout *>(layout)) {
+            int row = 0, column = 0, rows = 0, columns = 0;
+            grid->getItemPosition(index, &row, &column, &rows, &columns);
+            for (int c = column - 1; c >= 0; --c)
+                if (QLayoutItem *item = grid->itemAtPosition(row, c))
+                    if (auto *label = qobject_cast<QLabel *>(item->widget()); label && worded(label))
+                        return textOfLabel(label);
+        } else if (qobject_cast<QHBoxLayout *>(layout)) {
+            for (int i = index - 1; i >= 0; --i)
+                if (auto *label = qobject_cast<QLabel *>(layout->itemAt(i)->widget()); label && worded(label))
+                    return textOfLabel(label);
+        }
+        if (auto *edit = qobject_cast<QLineEdit *>(field); edit && !edit->placeholderText().isEmpty())
+            return edit->placeholderText();
+        break;
+    }
+    return QString();
+}
+
+// Whether what the doors carried after a text was typed and the field left holds the
+// text as typed, or the text was refused: a refusal that names the field (when it has a
+// label), the text kept as typed, nothing carried that was not carried with nothing
+// typed. Taken, the field shows what was typed (or its value, by `same`) and each piece
+// that changed is a piece carried before with the field's former text replaced by the
+// typed one; nothing changed only when the field showed that value before. `same`
+// tells whether a carried text stands for the typed one. Says why not otherwise.
+template <typename Same>
+bool carriedAsTyped(const Carried &baseline, const Carried &after, const QString &typed, const QString &before,
+                    const QString &shown, const QStringList &refusals, const QString &caption, Same same, QString *why)
+{
+    Carried removed = baseline;
+    Carried added;
+    for (const QString &piece : after)
+        if (!removed.removeOne(piece))
+            added << piece;
+    const auto list = [](const QStringList &pieces) {
+        QStringList cut;
+        for (const QString &piece : pieces)
+            cut << piece.left(120);
+        return cut.join(QStringLiteral(" | "));
+    };
+    if (!refusals.isEmpty()) {
+        if (!added.isEmpty()) {
+            *why = QStringLiteral("refused (%1), yet carried: %2").arg(refusals.join(QLatin1Char(' ')), list(added));
+            return false;
+        }
+        if (!caption.isEmpty()
+            && std::none_of(refusals.cbegin(), refusals.cend(), [&](const QString &r) { return r.contains(caption); })) {
+            *why = QStringLiteral("the refusal does not name \"%1\": %2").arg(caption, refusals.join(QLatin1Char(' ')));
+            return false;
+        }
+        if (shown != typed) {
+            *why = QStringLiteral("refused, but the field shows \"%1\"").arg(shown.left(60));
+            return false;
+        }
+        return true;
+    }
+    if (shown != typed && !same(shown)) {
+        *why = QStringLiteral("the field shows \"%1\" for \"%2\"").arg(shown.left(60), typed.left(60));
+        return false;
+    }
+    if (added.isEmpty()) {
+        if (same(before))
+            return true;
+        *why = QStringLiteral("neither carried nor refused (the field showed \"%1\" before; carried: %2)")
+                   .arg(before.left(60), list(after));
+        return false;
+    }
+    for (const QString &piece : qAsConst(added)) {
+        const bool replaced = std::any_of(removed.cbegin(), removed.cend(), [&](const QString &was) {
+            return replacedOnce(was, piece, before, same);
+        });
+        if (!replaced && !(removed.isEmpty() && same(piece))) {
+            *why = QStringLiteral("carried \"%1\" for \"%2\" (with nothing typed: %3)")
+                       .arg(piece.left(120), typed.left(60), list(removed));
+            return false;
+        }
+    }
+    return true;
+}
+
+// A carried text stands for the typed one when it is that text.
+inline auto exactly(const QString &typed)
+{
+    return [typed](const QString &text) { return text == typed; };
+}
+
+// ... or the same whole number or IPv4 address by the one rules.
+inline auto byValue(const QString &typed)
+{
+    return [typed](const QString &text) { return sameValue(text, typed, false); };
 }
 
 } // namespace FieldWalk

@@ -10,7 +10,13 @@
 inline void typeText(QWidget *field, const QString &text)
 {
     for (const QChar c : text) {
-        if (c.unicode() < 128) {
+        // A line break is the Return key; a control character no key makes comes as its text.
+        if (c == QLatin1Char('\n')) {
+            QTest::keyClick(field, Qt::Key_Return);
+            continue;
+        }
+        const ushort u = c.unicode();
+        if ((u >= 0x20 && u < 0x7f) || u == 0x08 || u == 0x09 || u == 0x0d || u == 0x1b) {
             QTest::keyClicks(field, QString(c));
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "comm/myserialportinfo.h"
 #include "comm/serialport.h"
+#include "records/latin1text.h"
 #include "userprompt/userprompt.h"
 #include "ui_mainwindow.h"
 
@@ -203,7 +204,17 @@ void MainWindow::on_pushButton_stopBoot_clicked()
 
 void MainWindow::on_pushButton_sendCommand_clicked()
 {
-    writeText(ui->lineEdit_sendCmd->text() + QLatin1Char('\r'));
+    // The device reads one byte a character: a command Latin-1 cannot write is refused
+    // as typed, never sent with '?' in its place.
+    const QString command = ui->lineEdit_sendCmd->text();
+    if (!fitsLatin1Field(command, command.size())) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Fennick"),
+                        tr("Send Command: each character must be one of Latin-1; nothing was sent."), QMessageBox::Ok,
+                        this);
+        UserPrompt::exec(box);
+        return;
+    }
+    writeText(command + QLatin1Char('\r'));
 }
 
 void MainWindow::on_toolButton_clearLog_clicked()

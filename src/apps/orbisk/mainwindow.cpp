@@ -24,6 +24,7 @@
 #include "protocolpanels/mastertableform.h"
 #include "protocolpanels/mqtttableform.h"
 #include "protocolpanels/resttableform.h"
+#include "records/ipv4address.h"
 #include "userprompt/userprompt.h"
 
 #include <QComboBox>
@@ -359,9 +360,15 @@ void MainWindow::onDisconnected()
 
 void MainWindow::on_pushButton_tcpconnect_clicked()
 {
-    if (!TableFieldCheck::accepted(findChild<QWidget *>(QStringLiteral("page_devManual")), {}))
+    // The address by the one IPv4 rule, dialled as the address it names.
+    QStringList reasons;
+    TableFieldCheck::requiredIpv4(m_deviceIp, tr("Device IP"), &reasons);
+    if (!TableFieldCheck::accepted(findChild<QWidget *>(QStringLiteral("page_devManual")), reasons))
         return;
-    connectTcp(m_deviceIp->text(), quint16(findChild<WholeSpinBox *>(QStringLiteral("spinBox_devicePort"))->value()));
+    quint32 address = 0;
+    Ipv4Address::wholeValue(m_deviceIp->text(), &address);
+    connectTcp(Ipv4Address::text(address),
+               quint16(findChild<WholeSpinBox *>(QStringLiteral("spinBox_devicePort"))->value()));
 }
 
 void MainWindow::connectTcp(const QString &host, quint16 port)

@@ -12,6 +12,7 @@
 #include "mmsclient/iedconnection.h"
 #include "pickers/tagselectbox.h"
 #include "project/dialogs/wholenumbervalidator.h"
+#include "records/ipv4address.h"
 #include "records/wholenumbertext.h"
 #include "userprompt/userprompt.h"
 
@@ -139,6 +140,8 @@ void MainWindow::buildForm()
     m_sclGroup->setCheckable(true);
     auto *sclLayout = new QHBoxLayout(m_sclGroup);
     m_sclFile = named(new QLineEdit, "lineEdit_SclFile");
+    // The file chosen with "SCL Select" (Load reads the one chosen): shown, not typed.
+    m_sclFile->setReadOnly(true);
     m_ieds = named(new QComboBox, "comboBox_IED");
     m_ieds->setMinimumWidth(80);
     sclLayout->addWidget(m_sclFile, 1);
@@ -212,6 +215,8 @@ QWidget *MainWindow::buildLabelsColumn()
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new QLabel(tr("PLC/RTU Labels")));
     m_labelsFile = named(new QLineEdit, "lineEdit_Labels");
+    // The file the labels were imported from: shown, not typed.
+    m_labelsFile->setReadOnly(true);
     layout->addWidget(m_labelsFile);
     m_importLabels = named(new QPushButton(tr("Import Line Labels")), "pushButton_ImportPLC");
     layout->addWidget(m_importLabels);
@@ -223,6 +228,7 @@ QWidget *MainWindow::buildLabelsColumn()
     layout->addWidget(m_labelPicker);
     layout->addWidget(new QLabel(tr("Info Screen")));
     m_info = named(new QPlainTextEdit, "plainTextEdit_2");
+    m_info->setReadOnly(true);
     layout->addWidget(m_info, 1);
     layout->addWidget(named(new QPushButton(tr("Clear")), "pushButton_2"));
     return column;
@@ -343,14 +349,19 @@ void MainWindow::on_pushButton_SCLLoad_clicked()
 
 // --- Online ----------------------------------------------------------------------------
 
-bool MainWindow::readPort(quint16 *port, bool quiet)
+bool MainWindow::readServer(QString *host, quint16 *port, bool quiet)
 {
     QStringList reasons;
-    if (!TableFieldCheck::requiredNumber(m_port, tr("Port"), 0, 65535, &reasons)) {
+    const bool addressed = TableFieldCheck::requiredIpv4(m_ip, tr("IP Address"), &reasons);
+    const bool numbered = TableFieldCheck::requiredNumber(m_port, tr("Port"), 0, 65535, &reasons);
+    if (!addressed || !numbered) {
         if (!quiet)
             TableFieldCheck::accepted(this, reasons);
         return false;
     }
+    quint32 address = 0;
+    Ipv4Address::wholeValue(m_ip->text(), &address);
+    *host = Ipv4Address::text(address);
     qint64 value = 0;
     readWholeNumber(m_port->text(), &value);
     *port = quint16(value);
@@ -359,10 +370,10 @@ bool MainWindow::readPort(quint16 *port, bool quiet)
 
 std::unique_ptr<IedConnection> MainWindow::openConnection(bool quiet)
 {
+    QString host;
     quint16 port = 0;
-    if (!readPort(&port, quiet))
+    if (!readServer(&host, &port, quiet))
         return nullptr;
-    const QString host = m_ip->text();
     if (host.size() > IedBrowser::MaxHost || m_reference->text().size() > IedBrowser::MaxReferenceField) {
         if (!quiet)
             appendInfo(QStringLiteral("Input too long!\n"));
@@ -384,11 +395,9 @@ std::unique_ptr<IedConnection> MainWindow::openConnection(bool quiet)
     return connection;
 }
 
-Iec61850Device MainWindow::onlineDevice() const
+Iec61850Device MainWindow::onlineDevice(const QString &host, quint16 port)
 {
-    const QString host = m_ip->text();
-    qint64 port = 0;
-    return {host, host, readWholeNumber(m_port->text(), &port) ? QString::number(port) : m_port->text()};
+    return {host, host, QString::number(port)};
 }
 
 Iec61850Device MainWindow::sclDevice() const
@@ -407,11 +416,12 @@ int MainWindow::deviceIndex(const Iec61850Device &device)
 
 void MainWindow::on_pushButton_3_clicked()
 {
+    QString host;
     quint16 port = 0;
-    if (!readPort(&port))
+    if (!readServer(&host, &port))
         return;
     m_sclMode = false;
-    m_treeDevice = deviceIndex(onlineDevice());
+    m_treeDevice = deviceIndex(onlineDevice(host, port));
     const QList<QStandardItemModel *> models = newTreeModels();
     if (std::unique_ptr<IedConnection> connection = openConnection()) {
         m_browser.browseIed(*connection, models.at(0), models.at(1), models.at(2));
@@ -437,10 +447,11 @@ void MainWindow::on_pushButton_ReadRaport_clicked()
 
 void MainWindow::readRapor(const QString &reference)
 {
+    QString host;
     quint16 port = 0;
-    if (!readPort(&port))
+    if (!readServer(&host, &port))
         return;
-    const Iec61850Device device = onlineDevice();
+    const Iec61850Device device = onlineDevice(host, port);
     std::unique_ptr<IedConnection> connection = openConnection();
     if (!connection)
         return;

@@ -91,13 +91,14 @@ private:
     QList<QStandardItemModel *> newTreeModels();
     // Shows the models in the three trees; the old ones go.
     void showTreeModels(const QList<QStandardItemModel *> &models);
-    // Reads port and host, disables the window and opens the action's connection; null
+    // Reads host and port, disables the window and opens the action's connection; null
     // (window enabled again) when the input is too long or no connection was made. A
     // quiet opening leaves the window enabled and says nothing.
     std::unique_ptr<IedConnection> openConnection(bool quiet = false);
-    // The port field read by the one whole-number rule, 0 to 65535; a text that is
-    // none is refused with the refusal box (unless quiet) and nothing is dialled.
-    bool readPort(quint16 *port, bool quiet = false);
+    // The server the connection fields name: the address by the one IPv4 rule, the
+    // port by the one whole-number rule (0 to 65535); a text that is neither is refused
+    // with the refusal box (unless quiet) and nothing is dialled.
+    bool readServer(QString *host, quint16 *port, bool quiet = false);
     // Reads a value online for a tree double-click; 15 when it could not be read.
     int readOnlineType(const QString &reference, int fc, const QString &fcText, bool quiet, bool *failed);
     void readRapor(const QString &reference);
@@ -112,8 +113,8 @@ private:
     TableWidgetAdapter *adapterOf(QTableWidget *table) const;
     // The index of the device among those rows were collected from, added when new.
     int deviceIndex(const Iec61850Device &device);
-    // The server the connection fields name, as a device named by its address.
-    Iec61850Device onlineDevice() const;
+    // The server dialled, as a device named by its address.
+    static Iec61850Device onlineDevice(const QString &host, quint16 port);
     // The IED of the SCL file loaded last.
     Iec61850Device sclDevice() const;
 

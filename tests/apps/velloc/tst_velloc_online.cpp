@@ -222,9 +222,14 @@ void TestVellocOnline::silentServer()
 void TestVellocOnline::inputTooLong()
 {
     Online w(m_server->port());
+    // A host beyond the field's width is no address: refused naming the field.
     w.child<QLineEdit>("lineEdit_IP")->setText(QString(128, QLatin1Char('a')));
+    UserPrompt::clearRecorded();
     w.connectToIed();
-    QCOMPARE(w.infoLines(), QStringList({"Input too long!", ""}));
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY2(UserPrompt::recorded().first().informativeText.startsWith(QLatin1String("IP Address")),
+             qPrintable(UserPrompt::recorded().first().informativeText));
+    QVERIFY(!w.infoLines().contains(QStringLiteral("Please Wait ...")));
     QCOMPARE(m_server->requestCount, 0);
     w.child<QLineEdit>("lineEdit_IP")->setText(QStringLiteral("127.0.0.1"));
     w.setReference(QString(512, QLatin1Char('r')));

@@ -473,7 +473,7 @@ struct Outcome
 };
 
 Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, const QString &field,
-            const QString &typed, const Choice &choice = {}, Leave how = Leave::Tab)
+            const QString &typed, const Choice &choice = {}, Leave how = Leave::Tab, const PageSwitch &turn = {})
 {
     Outcome outcome;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
@@ -511,8 +511,8 @@ Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, co
                     return result;
                 }
             } else {
-                leave(&dialog, target, how);
-                if (how == Leave::OtherTab || how == Leave::OkFromOtherTab)
+                leave(&dialog, target, how, turn);
+                if (how == Leave::OtherTab || how == Leave::OkFromOtherTab || how == Leave::OtherPage)
                     UserPrompt::clearRecorded(); // said again by OK
                 outcome.shown = textOf(target);
             }
@@ -658,6 +658,10 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("real");
     QTest::addColumn<int>("leave");
+    QTest::addColumn<QString>("away");
+    QTest::addColumn<int>("awayOption");
+    QTest::addColumn<QString>("back");
+    QTest::addColumn<int>("backOption");
     const QList<RowDialog> dialogs = rowDialogs();
     for (int d = 0; d < dialogs.size(); ++d) {
         Fixture fixture;
@@ -671,6 +675,7 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
             QStringList probes;
             bool real;
             QList<Leave> leaves;
+            PageSwitch turn;
         };
         QList<Found> found;
         UserPrompt::setDialogHandler([&](QDialog &dialog) {
@@ -681,13 +686,17 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
                 for (Leave how : everyLeave())
                     if (canLeave(&dialog, widget, how))
                         leaves << how;
+                // Another page and back: an interface switched, a stack's page turned.
+                const PageSwitch turn = pageSwitchOf(&dialog, widget);
+                if (turn.isValid())
+                    leaves << Leave::OtherPage;
                 QStringList probes = probesOf(widget);
                 // A text field: also the longest text it takes (a null probe).
                 auto *edit = qobject_cast<QLineEdit *>(widget);
                 if ((edit && !edit->validator()) || qobject_cast<QPlainTextEdit *>(widget))
                     probes << QString();
                 found.append({choice, pathOf(&dialog, widget), probes, bool(qobject_cast<QDoubleSpinBox *>(widget)),
-                              leaves});
+                              leaves, turn});
             };
             for (QWidget *widget : editableFields(dialog))
                 add(Choice(), widget);
@@ -714,7 +723,8 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
                                   qPrintable(shortPath(field.path)),
                                   typed.isNull() ? "the longest text taken" : qPrintable(typed.left(12)), leaveName(how))
                         << d << field.choice.control << field.choice.option << field.path << typed << field.real
-                        << int(how);
+                        << int(how) << field.turn.away.control << field.turn.away.option << field.turn.back.control
+                        << field.turn.back.option;
                 }
     }
 }
@@ -728,6 +738,11 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     QFETCH(QString, typed);
     QFETCH(bool, real);
     QFETCH(int, leave);
+    QFETCH(QString, away);
+    QFETCH(int, awayOption);
+    QFETCH(QString, back);
+    QFETCH(int, backOption);
+    const PageSwitch turn{{away, awayOption}, {back, backOption}};
     if (typed.isNull()) {
         // The longest text of one character the dialog stores, as OK tells it.
         int taken = 0;
@@ -749,7 +764,7 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     Fixture &fixture = opened.fixture;
     std::unique_ptr<QWidget> &panel = opened.panel;
     const Rows before = snapshot(fixture);
-    const Outcome outcome = run(fixture, panel.get(), entry, field, typed, {choice, option}, Leave(leave));
+    const Outcome outcome = run(fixture, panel.get(), entry, field, typed, {choice, option}, Leave(leave), turn);
     QVERIFY(outcome.opened);
     QVERIFY2(outcome.found, qPrintable(outcome.fields.join(QLatin1Char(' '))));
     const Rows after = snapshot(fixture);
