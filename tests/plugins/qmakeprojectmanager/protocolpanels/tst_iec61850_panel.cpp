@@ -446,7 +446,14 @@ void TestIec61850Panel::overLongReferenceCellIsRefused()
     for (const UserPrompt::Record &record : UserPrompt::recorded())
         if (record.dialogClass.isEmpty())
             boxes << record.informativeText;
-    QCOMPARE(boxes, QStringList{column + QStringLiteral(": at most 64 characters, each of Latin-1.")});
+    // Named as the column's header names it.
+    Iec61850TableData *tables = panel.core->projectTree()->iec61850Table;
+    const int kind = view == "treeView_dataObjects" ? Iec61850TableData::DataObjects
+                     : view == "treeView_dataSets"  ? Iec61850TableData::DataSets
+                                                    : Iec61850TableData::Reports;
+    const QString caption = tables->columnCaption(kind, 2);
+    QVERIFY(!caption.isEmpty() && caption != column);
+    QCOMPARE(boxes, QStringList{caption + QStringLiteral(": at most 64 characters, each of Latin-1.")});
     QCOMPARE(shown->index(0, 2).data().toString(), before);
     QCOMPARE(stored(), before);
     QVERIFY(shown->setData(shown->index(0, 2), QString(64, QLatin1Char('r'))));
