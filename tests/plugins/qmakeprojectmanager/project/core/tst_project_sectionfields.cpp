@@ -3,7 +3,9 @@
 
 #include "compiler/kvocompiler.h"
 #include "database/modeltableset.h"
+#include "database/registervartabledata.h"
 #include "database/sectionwriter.h"
+#include "database/sqliteconnector.h"
 #include "database/tabledata.h"
 #include "engine/fbdengine.h"
 #include "model/deviceconfigreader.h"
@@ -14,6 +16,8 @@
 #include "userprompt/userprompt.h"
 
 #include <QBuffer>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
@@ -338,6 +342,7 @@ private slots:
     void everySectionByteIsAField_data();
     void everySectionByteIsAField();
     void tableRulesAreTheWritersRules();
+    void everyStoredColumnIsWrittenOrKeptOut();
 };
 
 void TestProjectSectionFields::initTestCase()
@@ -526,6 +531,59 @@ void TestProjectSectionFields::tableRulesAreTheWritersRules()
         }
     }
     QVERIFY(checked > 50);
+}
+
+// Every column of every table of the project database is a field some section writer
+// writes, or is kept out of the image for a reason said here: a column added later, or
+// written past the writer, is found.
+void TestProjectSectionFields::everyStoredColumnIsWrittenOrKeptOut()
+{
+    // Columns no section takes as a value of its own.
+    const QHash<QString, QString> keptOut{
+        {"varaddress_table.alias", "the user's name for the register"},
+        {"varaddress_table.description", "the user's note"},
+        {"varaddress_table.variable_type", "follows from the block"},
+        {"ain_configuration.blockno", "the panel's view of the bound block"},
+        {"ain_configuration.offset", "the input the row is: its record's place"},
+        {"ain_configuration.inproject", "the panel's view of the bound block"},
+        {"rtd_configuration.blockno", "the panel's view of the bound block"},
+        {"rtd_configuration.offset", "the input the row is: its record's place"},
+        {"rtd_configuration.inproject", "the panel's view of the bound block"},
+        {"nat_data.enabled", "chooses the rules the section holds"},
+        {"timesync_table.orderNo", "the sources' order in the section"},
+        {"iec61850_connections.con_name", "the user's name for the connection"},
+        {"dnp3master_connections.slave_count", "counted from the slaves"},
+        {"IEC103master_connections.slave_count", "counted from the slaves"},
+        {"modc_sayac_data.err_count", "the one meter's record carries the poll frequency in its place"},
+        {"programsettings.setting_key", "names the setting a row holds"},
+        {"kvofiles.*", "the diagrams' texts kept for Orbisk"},
+    };
+    // Each child table's column naming its parent row.
+    const QSet<QString> parents{"data_objects.con_id", "data_sets.con_id", "dataset_objects.ds_id", "reports.con_id",
+                                "dnp3master_slaves.con_id", "dnp3master_data_objects.s_id",
+                                "IEC103master_slaves.con_id", "IEC103master_data_objects.s_id",
+                                "mqtt_pubmessages.pto_id", "mqtt_submessages.sto_id", "rest_queries.rsrv_id",
+                                "modc_obis_data.say_id", "modc_command_data.say_id"};
+    QSet<QString> written;
+    for (int format : {18, 17})
+        for (const Field &field : qAsConst(fieldsOf(format)))
+            written.insert(field.column.table + QLatin1Char('.') + field.column.column);
+    FieldProject project;
+    QSqlDatabase database = project.core().projectTree()->registerTable->connector()->database();
+    QStringList missing;
+    for (const QString &table : database.tables()) {
+        QSqlQuery columns(database);
+        QVERIFY(columns.exec(QStringLiteral("PRAGMA table_info(`%1`)").arg(table)));
+        while (columns.next()) {
+            const QString name = table + QLatin1Char('.') + columns.value(1).toString();
+            const bool key = columns.value(5).toInt() == 1;
+            if (key || parents.contains(name) || written.contains(name) || keptOut.contains(name)
+                || keptOut.contains(table + QLatin1String(".*")))
+                continue;
+            missing << name;
+        }
+    }
+    QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1Char('\n'))));
 }
 
 QTEST_MAIN(TestProjectSectionFields)
