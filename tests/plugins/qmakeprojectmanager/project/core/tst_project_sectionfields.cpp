@@ -294,6 +294,9 @@ QString mismatch(const QByteArray &image, const Field &field, const QVariant &st
     }
     case Field::Text: {
         const QByteArray kept = bytes.left(bytes.indexOf('\0') < 0 ? bytes.size() : bytes.indexOf('\0'));
+        // A text whose field is wider than it holds may take no more than its width.
+        if (field.width && kept.size() > field.width)
+            return QStringLiteral("the image holds %1 bytes where the field takes %2").arg(kept.size()).arg(field.width);
         const QString read = field.code == TextCode::Utf8 ? QString::fromUtf8(kept) : QString::fromLatin1(kept);
         return read == stored.toString() ? QString() : said(read, stored);
     }
