@@ -1,5 +1,7 @@
 #include "blockdialogs/widgetmacroinput.h"
 
+#include "records/fieldrule.h"
+
 #include "blockdialogs/highlighter.h"
 #include "blockdialogs/linenumberarea.h"
 #include "engine/fbdengine.h"
@@ -20,6 +22,10 @@ QString WidgetMacroInput::limitText()
 
 QString WidgetMacroInput::refusal() const
 {
+    // The rule Build asks of the text.
+    const QString characters = FieldRule::latin1Characters(toPlainText());
+    if (!characters.isEmpty())
+        return tr("Macro: %1").arg(characters);
     const int bytes = document()->characterCount() - 1; // without the closing paragraph mark
     if (bytes <= MaxTextBytes)
         return QString();

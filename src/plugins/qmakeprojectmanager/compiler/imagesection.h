@@ -7,6 +7,7 @@
 
 class BlockNoManager;
 class ProjectDataTree;
+class SectionWriter;
 
 // The configuration sections of the device image, in the order they are appended.
 enum class ImageSection {
@@ -24,11 +25,12 @@ enum class ImageSection {
     TimeSync
 };
 
-// Builds one section from the project's table object. Returns false when the
+// Writes one section from the project's table object. Returns false when the
 // section is absent (no table, or a table whose section is written only when it
-// has rows); the header fields of an absent section stay 0.
+// has rows); the header fields of an absent section stay 0. What the stored values
+// hold that their fields cannot is refused by the writer.
 using ImageSectionBuilder = std::function<bool(ProjectDataTree *tree, BlockNoManager *numbers,
-                                               int imageFormat, QByteArray *section)>;
+                                               int imageFormat, SectionWriter *section)>;
 
 // The limits of one section's fields that the project's table exceeds (16-bit counts
 // and lengths, for instance), one text each naming the table and the limit; empty

@@ -6,6 +6,7 @@
 #include "compiler/stringtablesection.h"
 #include "database/blockcells.h"
 #include "database/registervartabledata.h"
+#include "database/sectionwriter.h"
 #include "engine/fbdengine.h"
 #include "model/blockloaddata.h"
 #include "model/blocknomanager.h"
@@ -129,19 +130,21 @@ QHash<int, ImageSectionPlaced> &sectionPlacedChecks()
 
 // The register map and the string table come from the project's register table;
 // the other sections come from the table objects that plug in their builders.
-bool buildRegisterMap(ProjectDataTree *tree, BlockNoManager *, int format, QByteArray *section)
+bool buildRegisterMap(ProjectDataTree *tree, BlockNoManager *, int format, SectionWriter *section)
 {
     if (!tree->registerTable)
         return false;
-    *section = format == ImageFormat17 ? tree->registerTable->toByteArray_v17(false)
-                                       : tree->registerTable->toByteArray(false);
+    if (format == ImageFormat17)
+        tree->registerTable->writeSection_v17(*section);
+    else
+        tree->registerTable->writeSection(*section);
     return true;
 }
 
-bool buildStringTable(ProjectDataTree *tree, BlockNoManager *, int, QByteArray *section)
+bool buildStringTable(ProjectDataTree *tree, BlockNoManager *, int, SectionWriter *section)
 {
     const QStringList texts = tree->registerTable ? tree->registerTable->getStringTable() : QStringList();
-    *section = StringTableSection::build(texts);
+    StringTableSection::write(texts, *section);
     return true;
 }
 
@@ -263,7 +266,7 @@ void KvoCompiler::setSectionLimitCheck(ImageSection section, ImageSectionLimitCh
     sectionLimitChecks().insert(int(section), std::move(check));
 }
 
-QStringList KvoCompiler::tableRefusals(ProjectDataTree *tree, int imageFormat)
+QStringList KvoCompiler::limitRefusals(ProjectDataTree *tree, int imageFormat)
 {
     QStringList refusals;
     for (const SectionSlot &slot : sectionSlots) {
@@ -273,6 +276,37 @@ QStringList KvoCompiler::tableRefusals(ProjectDataTree *tree, int imageFormat)
             refusals.append(check(tree));
     }
     return refusals;
+}
+
+QStringList KvoCompiler::tableRefusals(ProjectDataTree *tree, int imageFormat)
+{
+    QStringList refusals = limitRefusals(tree, imageFormat);
+    if (refusals.isEmpty())
+        buildSections(tree, nullptr, imageFormat, &refusals);
+    return refusals;
+}
+
+QList<QPair<ImageSection, QByteArray>> KvoCompiler::buildSections(ProjectDataTree *tree, BlockNoManager *numbers,
+                                                                  int imageFormat, QStringList *refusals)
+{
+    QList<QPair<ImageSection, QByteArray>> sections;
+    for (const SectionSlot &slot : sectionSlots) {
+        if (imageFormat == ImageFormat17 && !slot.inFormat17)
+            continue;
+        ImageSectionBuilder builder = sectionBuilders().value(int(slot.section));
+        if (!builder) {
+            if (slot.section == ImageSection::RegisterMap)
+                builder = buildRegisterMap;
+            else if (slot.section == ImageSection::StringTable)
+                builder = buildStringTable;
+        }
+        SectionWriter writer(false, int(slot.section));
+        if (!builder || !builder(tree, numbers, imageFormat, &writer))
+            continue;
+        refusals->append(writer.refusals());
+        sections.append({slot.section, writer.take()});
+    }
+    return sections;
 }
 
 void KvoCompiler::setSectionPlaced(ImageSection section, ImageSectionPlaced placed)
@@ -439,7 +473,9 @@ void KvoCompiler::sortItems(ProjectData *diagram)
 
 QByteArray KvoCompiler::prepareStrTableBinary(const QStringList &texts)
 {
-    return StringTableSection::build(texts);
+    SectionWriter writer;
+    StringTableSection::write(texts, writer);
+    return writer.take();
 }
 
 // One copy of the project's diagrams, merged into a single diagram; the open project
@@ -606,8 +642,16 @@ QByteArray KvoCompiler::networkImage(MergedProject &project, int imageFormat, Bl
             if (imageFormat == ImageFormat17 && category == Iec104Category)
                 size = Iec104RecordSizeV17;
             image.append(reinterpret_cast<const char *>(block->fblock), size);
-            if (category == MacroCategory)
+            if (category == MacroCategory) {
+                // One byte a character: a character with none is refused, never built as "?".
+                const QString refusal = FieldRule::latin1Characters(block->blockText);
+                if (!refusal.isEmpty() && limits)
+                    limits->append(tr("Block %1 (macro): its text holds what the image cannot: %2 Change it in the "
+                                      "block's dialog.")
+                                       .arg(block->blockNo())
+                                       .arg(refusal));
                 macroBlocks.append({recordOffset, latin1WithQuestionMarks(block->blockText)});
+            }
         }
         appendU16(image, NetImage::BlockEndMarker);
 
@@ -668,8 +712,15 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
 
     MergedProject copy(project);
     m_connectionErrors = sectionsOffDevice(&copy.tree);
-    // A configuration whose values, counts or lengths do not fit their fields fails the build.
-    m_connectionErrors += tableRefusals(&copy.tree, imageFormat);
+    // A configuration whose counts or sizes do not fit their sections fails the build,
+    // and so does one whose stored values their fields cannot hold.
+    m_connectionErrors += limitRefusals(&copy.tree, imageFormat);
+    if (!m_connectionErrors.isEmpty())
+        return BuildFailed;
+    // Table cells naming no block are built as no block, and said so.
+    BlockCells::MissingBlockReport missing;
+    const QList<QPair<ImageSection, QByteArray>> sections =
+        buildSections(&copy.tree, &copy.numbers, imageFormat, &m_connectionErrors);
     if (!m_connectionErrors.isEmpty())
         return BuildFailed;
 
@@ -709,34 +760,21 @@ int KvoCompiler::buildImage(CompilableProject *project, int imageFormat)
         else
             m_simulatorErrors = simulatorErrors;
     }
-    appendSections(&copy.tree, &copy.numbers, imageFormat);
+    appendSections(sections);
+    for (const QString &text : missing.texts())
+        qWarning().noquote() << text;
+    m_connectionErrors.append(missing.texts());
     fbd_set_image(reinterpret_cast<const uint8_t *>(m_simBinary.constData()), uint32_t(m_simBinary.size()));
     return BuildOk;
 }
 
-void KvoCompiler::appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat)
+void KvoCompiler::appendSections(const QList<QPair<ImageSection, QByteArray>> &sections)
 {
-    // Table cells naming no block are built as no block, and said so.
-    BlockCells::MissingBlockReport missing;
-    for (const SectionSlot &slot : sectionSlots) {
-        if (imageFormat == ImageFormat17 && !slot.inFormat17)
-            continue;
-        ImageSectionBuilder builder = sectionBuilders().value(int(slot.section));
-        if (!builder) {
-            if (slot.section == ImageSection::RegisterMap)
-                builder = buildRegisterMap;
-            else if (slot.section == ImageSection::StringTable)
-                builder = buildStringTable;
-        }
-        QByteArray section;
-        if (!builder || !builder(tree, numbers, imageFormat, &section))
-            continue;
-        writeU32At(m_compiledBinary, slot.startField, quint32(m_compiledBinary.size()));
-        m_compiledBinary.append(section);
-        if (slot.endField)
-            writeU32At(m_compiledBinary, slot.endField, quint32(m_compiledBinary.size()));
+    for (const auto &section : sections) {
+        const SectionSlot *slot = slotOf(section.first);
+        writeU32At(m_compiledBinary, slot->startField, quint32(m_compiledBinary.size()));
+        m_compiledBinary.append(section.second);
+        if (slot->endField)
+            writeU32At(m_compiledBinary, slot->endField, quint32(m_compiledBinary.size()));
     }
-    for (const QString &text : missing.texts())
-        qWarning().noquote() << text;
-    m_connectionErrors.append(missing.texts());
 }

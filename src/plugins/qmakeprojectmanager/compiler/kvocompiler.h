@@ -61,7 +61,8 @@ public:
     // Plugs in the limit check run before any section is built.
     static void setSectionLimitCheck(ImageSection section, ImageSectionLimitCheck check);
     // What the project's tables hold that the sections of the format cannot carry as
-    // stored (every limit check of the format); Build refuses the image for them.
+    // stored (every limit check of the format, then every value their writers refuse);
+    // Build refuses the image for them.
     static QStringList tableRefusals(ProjectDataTree *tree, int imageFormat);
     // Plugs in what tells whether the project's table places its section.
     static void setSectionPlaced(ImageSection section, ImageSectionPlaced placed);
@@ -106,7 +107,13 @@ private:
     // The configuration sections the project's tables place for protocols its device
     // model lacks, each a line naming the table's tab and the model.
     static QStringList sectionsOffDevice(ProjectDataTree *tree);
-    void appendSections(ProjectDataTree *tree, BlockNoManager *numbers, int imageFormat);
+    // The counts and sizes the tables' sections cannot carry.
+    static QStringList limitRefusals(ProjectDataTree *tree, int imageFormat);
+    // Every section the tables place, written once, in image order; what their writers
+    // refused is added to refusals.
+    static QList<QPair<ImageSection, QByteArray>> buildSections(ProjectDataTree *tree, BlockNoManager *numbers,
+                                                                int imageFormat, QStringList *refusals);
+    void appendSections(const QList<QPair<ImageSection, QByteArray>> &sections);
     void clearImages();
 
     QString m_projectFilePath;

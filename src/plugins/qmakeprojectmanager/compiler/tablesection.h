@@ -2,6 +2,7 @@
 
 #include "compiler/kvocompiler.h"
 #include "database/modeltableset.h"
+#include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
 #include <QSet>
@@ -14,12 +15,12 @@
 // from `build`; registerCheckedBuilder also checks the table's limits first.
 namespace TableSection {
 
-// Whether the table is worth a section, and its bytes (the block numbers of the
-// build at hand given); not deduced, so that plain lambdas can be passed.
+// Whether the table is worth a section, and the writing of its fields (the block
+// numbers of the build at hand given); not deduced, so that plain lambdas can be passed.
 template <class Table>
 using Placed = typename std::common_type<bool (*)(Table &)>::type;
 template <class Table>
-using Build = typename std::common_type<QByteArray (*)(Table &, BlockNoManager *)>::type;
+using Build = typename std::common_type<void (*)(Table &, BlockNoManager *, SectionWriter &)>::type;
 
 inline bool firstRegistration(ImageSection section)
 {
@@ -39,11 +40,11 @@ void setBuilder(ImageSection section, Table *ProjectDataTree::*member, Placed<Ta
         return table && placed(*table);
     });
     KvoCompiler::setSectionBuilder(section, [member, placed, build](ProjectDataTree *tree, BlockNoManager *numbers,
-                                                                     int, QByteArray *bytes) {
+                                                                     int, SectionWriter *writer) {
         Table *table = tree->*member;
         if (!table || !placed(*table))
             return false;
-        *bytes = build(*table, numbers);
+        build(*table, numbers, *writer);
         return true;
     });
 }
@@ -56,19 +57,8 @@ void registerBuilder(ImageSection section, Table *ProjectDataTree::*member, Plac
         setBuilder(section, member, placed, build);
 }
 
-// The stored values of a table of the schema that their fields cannot hold; a table
-// of its own kind checks its fields in sectionLimitErrors().
-inline QStringList storedFieldErrors(const ModelTableSet &table)
-{
-    return table.storedFieldErrors();
-}
-inline QStringList storedFieldErrors(const TableData &)
-{
-    return QStringList();
-}
-
-// The builder, and the table's stored fields and sectionLimitErrors() checked before
-// any build.
+// The builder, and the table's sectionLimitErrors() (counts and sizes of the whole
+// section) checked before any build.
 template <class Table>
 void registerCheckedBuilder(ImageSection section, Table *ProjectDataTree::*member, Placed<Table> placed,
                             Build<Table> build)
@@ -77,7 +67,7 @@ void registerCheckedBuilder(ImageSection section, Table *ProjectDataTree::*membe
         return;
     KvoCompiler::setSectionLimitCheck(section, [member](ProjectDataTree *tree) {
         const Table *table = tree->*member;
-        return table ? storedFieldErrors(*table) + table->sectionLimitErrors() : QStringList();
+        return table ? table->sectionLimitErrors() : QStringList();
     });
     setBuilder(section, member, placed, build);
 }

@@ -5,12 +5,16 @@
 #include "database/modelchangewatch.h"
 #include "records/fieldrule.h"
 #include "records/ipv4address.h"
+#include "records/wholenumbertext.h"
+
+#include <QCoreApplication>
 
 #include <QSqlQuery>
 #include <QStandardItem>
 #include <QStandardItemModel>
 
 #include <algorithm>
+#include <limits>
 
 namespace {
 constexpr int IdWidth = 3;
@@ -26,6 +30,15 @@ ModelTableSet::ModelTableSet(const Schema &schema, SqliteConnector *connector, Q
     , m_freeFrom(schema.size())
 {
     for (int kind = 0; kind < schema.size(); ++kind) {
+        QVector<StoredColumn> columns;
+        for (int column = 0; column < schema.at(kind).modelColumns.size(); ++column) {
+            const QString &name = schema.at(kind).modelColumns.at(column);
+            const auto bits = schema.at(kind).bitColumns.constFind(name);
+            // A bit field is stored in the column whose bits it shows.
+            columns.append({schema.at(kind).table, bits == schema.at(kind).bitColumns.cend() ? name : bits->stored,
+                            columnCaption(kind, column)});
+        }
+        m_storedColumns.append(columns);
         QStandardItemModel *m = new QStandardItemModel(this);
         m_models.append(m);
         watchModelChanges(m, this, [this, kind] { m_numbersStale[kind] = true; });
@@ -193,11 +206,59 @@ int ModelTableSet::firstUpdatedColumn(int kind) const
     return !isChild(kind) || spec(kind).updatesParent ? 1 : 2;
 }
 
+QString ModelTableSet::columnCaption(int kind, int column) const
+{
+    const TableSpec &table = spec(kind);
+    const QString caption = table.captions.value(column);
+    return caption.isEmpty() ? table.modelColumns.value(column)
+                             : QCoreApplication::translate("TableColumns", caption.toUtf8().constData());
+}
+
+quint64 ModelTableSet::bitFieldMask(int kind, const QString &stored) const
+{
+    quint64 mask = 0;
+    for (const BitField &bits : spec(kind).bitColumns)
+        if (bits.stored == stored)
+            mask |= quint64(bits.mask) << bits.shift;
+    return mask;
+}
+
+qint64 ModelTableSet::storedBits(int kind, int row, const QString &stored) const
+{
+    const TableSpec &table = spec(kind);
+    for (int column = 1; column < table.modelColumns.size(); ++column) {
+        const auto bits = table.bitColumns.constFind(table.modelColumns.at(column));
+        if (bits == table.bitColumns.cend() || bits->stored != stored)
+            continue;
+        const QStandardItem *item = model(kind)->item(row, column);
+        return item ? item->data(StoredBitsRole).toLongLong() : 0;
+    }
+    return 0;
+}
+
+void ModelTableSet::keepStoredBits(int kind, const QList<QStandardItem *> &items, const QVariantList &values) const
+{
+    // The stored whole of each bit field, on the first model column that shows it.
+    const TableSpec &table = spec(kind);
+    QSet<QString> kept;
+    for (int column = 1; column < table.modelColumns.size() && column < items.size(); ++column) {
+        const auto bits = table.bitColumns.constFind(table.modelColumns.at(column));
+        if (bits == table.bitColumns.cend() || kept.contains(bits->stored))
+            continue;
+        kept.insert(bits->stored);
+        const int hidden = table.hiddenColumns.indexOf(bits->stored);
+        if (hidden >= 0 && items.at(column))
+            items.at(column)->setData(values.value(table.modelColumns.size() - 1 + hidden).toLongLong(), StoredBitsRole);
+    }
+}
+
 void ModelTableSet::appendModelRow(int kind, int id, const QVariantList &values)
 {
     QList<QStandardItem *> items{cellItem(kind, 0, id)};
     for (int column = 1; column < spec(kind).modelColumns.size(); ++column)
         items << cellItem(kind, column, values.value(column - 1));
+    if (!spec(kind).bitColumns.isEmpty())
+        keepStoredBits(kind, items, values);
     QStandardItemModel *m = model(kind);
     if (!m_keysStale[kind])
         m_keys[kind].insert(id);
@@ -269,8 +330,14 @@ void ModelTableSet::updateModelRow(int kind, int id, const QVariantList &values)
     if (row < 0)
         return;
     const bool blocked = m->blockSignals(true);
-    for (int column = firstUpdatedColumn(kind); column < spec(kind).modelColumns.size(); ++column)
-        setCellValue(kind, column, m->item(row, column), values.value(column - 1), true);
+    QList<QStandardItem *> items;
+    for (int column = 0; column < spec(kind).modelColumns.size(); ++column) {
+        items << m->item(row, column);
+        if (column >= firstUpdatedColumn(kind))
+            setCellValue(kind, column, m->item(row, column), values.value(column - 1), true);
+    }
+    if (!spec(kind).bitColumns.isEmpty())
+        keepStoredBits(kind, items, values);
     m->blockSignals(blocked);
     m_numbersStale[kind] = true; // the signals that say so were blocked
 }
@@ -305,6 +372,10 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
         return false;
     QVariant value;
     QString reason;
+    // The field as the user sees it: the column's header.
+    QString caption = m->headerData(item->column(), Qt::Horizontal).toString().simplified();
+    if (caption.isEmpty() || caption == QString::number(item->column() + 1))
+        caption = columnCaption(kind, item->column()).simplified();
     if (isText(kind, column)) {
         // Where the row's rule applies, an address is stored as the row dialogs store it.
         const bool ruled = storedFieldApplies(kind, item->row(), column);
@@ -320,7 +391,7 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
                 editable->blockSignals(blocked);
             }
         } else {
-            reason = tr("%1: %2").arg(column, refusal);
+            reason = tr("%1: %2").arg(caption, refusal);
         }
     } else if (isBlock(kind, column)) {
         // A block cell writes the number it keeps, never its label.
@@ -328,16 +399,24 @@ bool ModelTableSet::updateDatabaseTableModelitem(int kind, QStandardItem *item)
     } else if (isReal(kind, column)) {
         value = item->data(ExactValueRole);
     } else {
-        bool ok = false;
-        const qint64 number = item->text().trimmed().toLongLong(&ok);
+        // Read as the row dialogs read a number.
+        qint64 number = 0;
+        const bool ok = readWholeNumber(item->text(), &number);
         const int bits = spec(kind).unsignedBits.value(column, 0);
-        const QString refusal = bits != 0 ? FieldRule::unsignedNumber(ok ? number : -1, bits) : QString();
+        const int signedBits = spec(kind).signedBits.value(column, 0);
+        const QString refusal =
+            signedBits != 0 ? FieldRule::wholeNumber(ok ? number : std::numeric_limits<qint64>::min(),
+                                                     -(qint64(1) << (signedBits - 1)), (qint64(1) << (signedBits - 1)) - 1)
+            : bits != 0     ? FieldRule::unsignedNumber(ok ? number : -1, bits)
+                            : QString();
+        const QString fault = numberTextFault(item->text());
+        const QString why = fault.isEmpty() ? QString() : fault + QLatin1Char(' ');
         if (ok && refusal.isEmpty())
             value = number;
-        else if (bits != 0)
-            reason = tr("%1: %2").arg(column, refusal);
+        else if (bits != 0 || signedBits != 0)
+            reason = tr("%1: %2%3").arg(caption, why, refusal.left(1).toUpper() + refusal.mid(1));
         else
-            reason = tr("%1: a whole number, digits only.").arg(column);
+            reason = tr("%1: %2A whole number, digits only.").arg(caption, why);
     }
     if (!value.isValid()) {
         // Not a value the field holds: refused, and the cell shows the stored value again.
@@ -424,41 +503,3 @@ bool ModelTableSet::storedFieldApplies(int, int, const QString &) const
     return true;
 }
 
-QStringList ModelTableSet::storedFieldErrors() const
-{
-    QStringList errors;
-    for (int kind = 0; kind < tableCount(); ++kind) {
-        const TableSpec &table = spec(kind);
-        // The columns that have a rule, and the number widths among them (0 for a text).
-        QVector<QPair<int, int>> ruled;
-        for (int column = 1; column < table.modelColumns.size(); ++column) {
-            const QString &name = table.modelColumns.at(column);
-            if (isIdColumn(kind, column) || table.bitColumns.contains(name))
-                continue;
-            if (isText(kind, name)) {
-                if (table.latin1TextBytes.contains(name) || table.hexByteColumns.contains(name)
-                    || table.ipv4Columns.contains(name))
-                    ruled.append({column, 0});
-            } else if (!isReal(kind, name) && !isBlock(kind, name) && table.unsignedBits.value(name, 0) > 0) {
-                ruled.append({column, table.unsignedBits.value(name)});
-            }
-        }
-        if (ruled.isEmpty())
-            continue;
-        const QStandardItemModel *m = model(kind);
-        for (int row = 0; row < m->rowCount(); ++row) {
-            for (const QPair<int, int> &column : qAsConst(ruled)) {
-                const QString &name = table.modelColumns.at(column.first);
-                if (!storedFieldApplies(kind, row, name))
-                    continue;
-                const QStandardItem *item = m->item(row, column.first);
-                const QString refusal = column.second == 0
-                                            ? fieldRefusal(kind, name, item ? item->text() : QString())
-                                            : FieldRule::unsignedNumber(cell(kind, row, column.first), column.second);
-                if (!refusal.isEmpty())
-                    errors << tr("%1, row %2, %3: %4").arg(caption(kind)).arg(cell(kind, row, 0)).arg(name, refusal);
-            }
-        }
-    }
-    return errors;
-}

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/paneltabledata.h"
+#include "database/sectionwriter.h"
 
 #include <QByteArray>
 #include <QHash>
@@ -71,6 +72,11 @@ public:
         QStringList ipv4Columns;
         // The table as refusals name it; its SQL name when empty.
         QString caption;
+        // The model columns as the panel's header shows them (translated in the context
+        // "TableColumns"); the column's name where none is given.
+        QStringList captions;
+        // Number columns the device keeps signed, in that many bits.
+        QHash<QString, int> signedBits;
     };
     using Schema = QVector<TableSpec>;
     // The unsigned width of each number column, given by width.
@@ -117,14 +123,17 @@ public:
     // A model cell read as a number (padded ids and numbers alike); 0 when it is none.
     qint64 cell(int kind, int row, int column) const override;
 
-    // Every stored value the schema gives a rule (texts by width and encoding, hex
-    // bytes, addresses, numbers by width) that its field cannot hold as stored: a line
-    // each naming the table, the row's id and the column. Build refuses them; a row
-    // dialog, cell or import never stores them.
-    QStringList storedFieldErrors() const;
     // What a column's field takes when the text does not fit it, else empty.
     QString fieldRefusal(int kind, const QString &column, const QString &text) const;
     QString caption(int kind) const { return spec(kind).caption.isEmpty() ? spec(kind).table : spec(kind).caption; }
+    // A model column as the user sees it, and where it is stored.
+    QString columnCaption(int kind, int column) const override;
+    int modelColumnCount(int kind) const override { return spec(kind).modelColumns.size(); }
+    const StoredColumn &storedColumn(int kind, int column) const { return m_storedColumns.at(kind).at(column); }
+    // A hidden column whose bits model columns show, as stored whole in the row.
+    qint64 storedBits(int kind, int row, const QString &stored) const;
+    // The bits of the stored column that its model columns show.
+    quint64 bitFieldMask(int kind, const QString &stored) const;
 
 signals:
     // An edited cell was not stored: what its field takes.
@@ -136,6 +145,9 @@ protected:
     virtual void adjustLoadedRow(int kind, const QSqlQuery &query, const QStringList &columns,
                                  QVariantList *values) const;
     // Whether a column's rule holds for that row (a field some rows use otherwise).
+    // A stored hidden column that model columns show bits of is kept whole beside them
+    // under this role, on the first of them.
+    static constexpr int StoredBitsRole = Qt::UserRole + 3;
     virtual bool storedFieldApplies(int kind, int row, const QString &column) const;
     // The project whose line labels the block columns show.
     void setBlockTree(const ProjectDataTree *tree) { m_blockTree = tree; }
@@ -158,6 +170,7 @@ private:
     // The values of those columns, out of values in model order then hidden order.
     QVariantList storedValues(int kind, const QVariantList &values) const;
     QStandardItem *cellItem(int kind, int column, const QVariant &value) const;
+    void keepStoredBits(int kind, const QList<QStandardItem *> &items, const QVariantList &values) const;
     // Shows the value in the cell the way its column shows values.
     // A new cell keeps a number's text, an updated one the number itself.
     void setCellValue(int kind, int column, QStandardItem *item, const QVariant &value, bool update) const;
@@ -176,4 +189,5 @@ private:
     // it stay taken while the id set only grows).
     QVector<QHash<int, int>> m_freeFrom;
     const ProjectDataTree *m_blockTree = nullptr;
+    QVector<QVector<StoredColumn>> m_storedColumns;
 };

@@ -43,6 +43,9 @@ public:
     QString cellText(int kind, int row, int column) const;
     // A real cell's exact value; its text read as a number where it keeps none.
     double cellReal(int kind, int row, int column) const;
+    // A model column as the panel's header shows it, and how many columns a model has.
+    virtual QString columnCaption(int kind, int column) const = 0;
+    virtual int modelColumnCount(int kind) const = 0;
 
 protected:
     // Appends a model row; a long fill lets other events run after every

@@ -9,6 +9,7 @@
 #include "model/projectdatatree.h"
 #include "records/floattext.h"
 
+#include <QCoreApplication>
 #include <QHash>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -30,6 +31,54 @@ const char *const RegisterVarTableData::StringTableCreateStatement =
 namespace {
 
 const char kVarTable[] = "varaddress_table";
+// The model's columns as the panel's header shows them.
+const char *const columnCaptions[RegisterVarTableData::ColumnCount] = {
+    QT_TRANSLATE_NOOP("TableColumns", "Id"),
+    QT_TRANSLATE_NOOP("TableColumns", "Variable Alias"),
+    QT_TRANSLATE_NOOP("TableColumns", "Line Label Name"),
+    QT_TRANSLATE_NOOP("TableColumns", "Point Count"),
+    QT_TRANSLATE_NOOP("TableColumns", "Variable Type"),
+    QT_TRANSLATE_NOOP("TableColumns", "Protocol Type"),
+    QT_TRANSLATE_NOOP("TableColumns", "Start Address"),
+    QT_TRANSLATE_NOOP("TableColumns", "Protocol Object Type"),
+    QT_TRANSLATE_NOOP("TableColumns", "Object Class"),
+    QT_TRANSLATE_NOOP("TableColumns", "Send Periodically"),
+    QT_TRANSLATE_NOOP("TableColumns", "Send Method"),
+    QT_TRANSLATE_NOOP("TableColumns", "Execute Method"),
+    QT_TRANSLATE_NOOP("TableColumns", "Change Value"),
+    QT_TRANSLATE_NOOP("TableColumns", "Quality Register Block"),
+    QT_TRANSLATE_NOOP("TableColumns", "Description"),
+    QT_TRANSLATE_NOOP("TableColumns", "Send Trig Block"),
+    QT_TRANSLATE_NOOP("TableColumns", "Short PulseD Block"),
+    QT_TRANSLATE_NOOP("TableColumns", "Long PulseD Block"),
+    QT_TRANSLATE_NOOP("TableColumns", "Object Set"),
+};
+
+// The protocols of the register map: MODBUS, DNP3, IEC101, IEC104.
+constexpr int LastProtocol = 3;
+
+// Where the loading SELECT gives a model column's stored value.
+int storedPosition(int column)
+{
+    using T = RegisterVarTableData;
+    switch (column) {
+    case T::COL_LINELABEL: return 2;
+    case T::COL_POINTCOUNT: return 3;
+    case T::COL_VARTYPE: return 4;
+    case T::COL_PROTOCOL: return 5;
+    case T::COL_STARTADR: return 6;
+    case T::COL_OBJTYPE: return 7;
+    case T::COL_OBJCLASS: return 8;
+    case T::COL_SENDPERIOD: return 9;
+    case T::COL_EXECMETHOD: return 10;
+    case T::COL_SENDMETHOD: return 11;
+    case T::COL_CHANGEVALUE: return 12;
+    case T::COL_QUALITYREG: return 14;
+    case T::COL_SENDTRIG: return 15;
+    case T::COL_OBJECTSET: return 16;
+    default: return 0;
+    }
+}
 const char kInsertAdrRow[] =
     "INSERT INTO varaddress_table(alias,line_label,points_count, variable_type, protocol_type, "
     "start_address, object_type, object_class,trig_send,  exec_method, send_method, change_value, "
@@ -137,25 +186,18 @@ void RegisterVarTableData::initVarTableModels()
         "start_address,   object_type,  object_class, trig_send,     exec_method,  send_method,      change_value,    "
         "description , qualityregister, sendtrig_block, object_set FROM varaddress_table");
     selectRows(sql, QVariantList(), [this](const QSqlQuery &q) {
-        pVarAddressTableRow_t row;
+        // Each number as stored, however wide: the section refuses what its field
+        // cannot hold rather than build it cut.
+        StoredAdrRow row;
         row.uid = q.value(0).toInt();
         row.alias = q.value(1).toString();
-        row.line_label = quint16(q.value(2).toLongLong());
-        row.points_count = quint16(q.value(3).toLongLong());
-        row.variable_type = q.value(4).toInt();
-        row.protocol_type = quint8(q.value(5).toLongLong());
-        row.start_address = quint32(q.value(6).toLongLong());
-        row.object_type = quint8(q.value(7).toLongLong());
-        row.object_class = quint8(q.value(8).toLongLong());
-        // Cells from the file may hold anything: the flags are worked out unsigned.
-        row.flags = quint8(((quint32(q.value(9).toInt()) * 2u + quint32(q.value(10).toInt())) << 6)
-                           + quint32(q.value(11).toInt()));
-        row.change_value = quint32(q.value(12).toLongLong());
+        for (int column : {COL_LINELABEL, COL_POINTCOUNT, COL_VARTYPE, COL_PROTOCOL, COL_STARTADR, COL_OBJTYPE,
+                           COL_OBJCLASS, COL_SENDPERIOD, COL_EXECMETHOD, COL_SENDMETHOD, COL_CHANGEVALUE})
+            row.number[column] = q.value(storedPosition(column)).toLongLong();
         row.description = q.value(13).toString();
-        row.qualityregister = quint16(q.value(14).toLongLong());
-        row.sendtrig_block = quint16(q.value(15).toLongLong());
-        row.object_set = quint32(q.value(16).toLongLong());
-        addAdrRowtoModel(row);
+        for (int column : {COL_QUALITYREG, COL_SENDTRIG, COL_OBJECTSET})
+            row.number[column] = q.value(storedPosition(column)).toLongLong();
+        m_adrModel->appendRow(adrItems(row, blockByNumber(int(row.number[COL_LINELABEL]))));
     });
 
     m_strModel->setRowCount(0);
@@ -214,35 +256,72 @@ int RegisterVarTableData::addAdrRows(const QList<pVarAddressTableRow_t> &rows)
     return stored;
 }
 
-QList<QStandardItem *> RegisterVarTableData::buildAdrItems(const pVarAddressTableRow_t &row,
-                                                           const BlockLoadData_t *block) const
+RegisterVarTableData::StoredAdrRow RegisterVarTableData::storedRow(const pVarAddressTableRow_t &row)
 {
-    const bool command = checkObjectTypeStartsWithC_(row.object_type, row.protocol_type);
+    StoredAdrRow stored;
+    stored.uid = row.uid;
+    stored.alias = row.alias;
+    stored.description = row.description;
+    stored.label = row.line_label_name;
+    stored.number[COL_LINELABEL] = row.line_label;
+    stored.number[COL_POINTCOUNT] = row.points_count;
+    stored.number[COL_VARTYPE] = row.variable_type;
+    stored.number[COL_PROTOCOL] = row.protocol_type;
+    stored.number[COL_STARTADR] = row.start_address;
+    stored.number[COL_OBJTYPE] = row.object_type;
+    stored.number[COL_OBJCLASS] = row.object_class;
+    stored.number[COL_SENDPERIOD] = row.trigSend();
+    stored.number[COL_EXECMETHOD] = row.execMethod();
+    stored.number[COL_SENDMETHOD] = row.sendMethod();
+    stored.number[COL_CHANGEVALUE] = qint32(row.change_value);
+    stored.number[COL_QUALITYREG] = row.qualityregister;
+    stored.number[COL_SENDTRIG] = row.sendtrig_block;
+    stored.number[COL_OBJECTSET] = row.object_set;
+    return stored;
+}
+
+QList<QStandardItem *> RegisterVarTableData::adrItems(const StoredAdrRow &row, const BlockLoadData_t *block) const
+{
+    const auto number = [&row](int column) { return QString::number(row.number[column]); };
+    const qint64 protocol = row.number[COL_PROTOCOL];
+    const qint64 objectType = row.number[COL_OBJTYPE];
+    const bool command = objectType >= 0 && objectType <= 0xFF && protocol >= 0 && protocol <= 0xFF
+                         && checkObjectTypeStartsWithC_(quint8(objectType), quint8(protocol));
+    // An object type the protocol does not have shows no position.
+    const bool known = protocol >= 0 && protocol <= 4 && objectType >= 0 && objectType <= 0xFF;
+    const qint64 change = row.number[COL_CHANGEVALUE];
     QList<QStandardItem *> items;
     items.reserve(ColumnCount);
     items << readOnlyItem(paddedId(row.uid, 4));
     items << editableItem(row.alias);
-    items << readOnlyItem(block ? block->lineDescription : row.line_label_name);
-    items << readOnlyItem(QString::number(row.points_count));
-    items << readOnlyItem(QString::number(row.variable_type));
-    items << readOnlyItem(QString::number(row.protocol_type));
-    items << editableItem(QString::number(row.start_address));
-    items << readOnlyItem(QString::number(objectTypeToIndex(row.protocol_type, row.object_type)));
-    items << readOnlyItem(QString::number(row.object_class));
-    items << readOnlyItem(QString::number(row.trigSend()));
-    items << readOnlyItem(QString::number(row.sendMethod()));
-    items << readOnlyItem(QString::number(row.execMethod()));
-    QStandardItem *change = readOnlyItem(command ? QStringLiteral("-")
-                                                 : floatText(floatFromBits(row.change_value)));
-    change->setData(qint32(row.change_value), ChangeValueRole);
-    items << change;
-    items << readOnlyItem(QString::number(row.qualityregister));
+    items << readOnlyItem(block ? block->lineDescription : row.label);
+    items << readOnlyItem(number(COL_POINTCOUNT));
+    items << readOnlyItem(number(COL_VARTYPE));
+    items << readOnlyItem(number(COL_PROTOCOL));
+    items << editableItem(number(COL_STARTADR));
+    QStandardItem *type = readOnlyItem(QString::number(known ? objectTypeToIndex(int(protocol), int(objectType)) : -1));
+    type->setData(objectType, StoredObjectTypeRole);
+    items << type;
+    items << readOnlyItem(number(COL_OBJCLASS));
+    items << readOnlyItem(number(COL_SENDPERIOD));
+    items << readOnlyItem(number(COL_SENDMETHOD));
+    items << readOnlyItem(number(COL_EXECMETHOD));
+    QStandardItem *changeItem = readOnlyItem(command ? QStringLiteral("-") : floatText(floatFromBits(quint32(change))));
+    changeItem->setData(change, ChangeValueRole);
+    items << changeItem;
+    items << readOnlyItem(number(COL_QUALITYREG));
     items << editableItem(row.description);
-    items << readOnlyItem(QString::number(row.sendtrig_block));
-    items << readOnlyItem(command ? QString::number(row.change_value & 0xFFFF) : QStringLiteral("-"));
-    items << readOnlyItem(command ? QString::number(row.change_value >> 16) : QStringLiteral("-"));
-    items << readOnlyItem(QString::number(row.object_set));
+    items << readOnlyItem(number(COL_SENDTRIG));
+    items << readOnlyItem(command ? QString::number(change & 0xFFFF) : QStringLiteral("-"));
+    items << readOnlyItem(command ? QString::number((change >> 16) & 0xFFFF) : QStringLiteral("-"));
+    items << readOnlyItem(number(COL_OBJECTSET));
     return items;
+}
+
+QList<QStandardItem *> RegisterVarTableData::buildAdrItems(const pVarAddressTableRow_t &row,
+                                                           const BlockLoadData_t *block) const
+{
+    return adrItems(storedRow(row), block);
 }
 
 void RegisterVarTableData::addAdrRowtoModel(const pVarAddressTableRow_t &row)
@@ -494,96 +573,116 @@ QHash<QString, BlockLoadData_t *> RegisterVarTableData::lineLabelIndex() const
     return index;
 }
 
-template <typename Row>
-QList<Row> RegisterVarTableData::collectSectionRows()
+QVector<RegisterVarTableData::SectionRow> RegisterVarTableData::collectSectionRows()
 {
-    QList<Row> rows;
+    QVector<SectionRow> rows;
     const QHash<QString, BlockLoadData_t *> blocks = lineLabelIndex();
-    auto text = [this](int r, int c) {
-        const QStandardItem *item = m_adrModel->item(r, c);
-        return item ? item->text() : QString();
-    };
-    auto number = [&text](int r, int c) { return cellNumber(text(r, c)); };
-
     for (int r = 0; r < m_adrModel->rowCount(); ++r) {
         // The lookup compares the text before a picker's " :: " exactly. A row without
         // a label names no block; it must not bind to the first unlabelled one.
-        QString label = text(r, COL_LINELABEL);
+        QString label = m_adrModel->item(r, COL_LINELABEL)->text();
         const int cut = label.indexOf(QLatin1String(" :: "));
         if (cut >= 0)
             label.truncate(cut);
         if (label.isEmpty())
             continue;
-        BlockLoadData_t *block = blocks.value(label, nullptr);
-        if (!block)
-            continue;
-        Row row;
-        row.magic = pVarAddressTableRow_t::Magic;
-        row.line_label = quint16(block->blockNo());
-        row.start_address = quint32(number(r, COL_STARTADR));
-        row.points_count = quint16(number(r, COL_POINTCOUNT));
-        row.protocol_type = quint8(number(r, COL_PROTOCOL));
-        const int objectType = indexToObjectType(int(number(r, COL_OBJTYPE)));
-        row.object_type = objectType < 0 ? quint8(0xFF) : quint8(objectType);
-        row.object_class = quint8(number(r, COL_OBJCLASS));
-        row.flags = quint8(((quint64(number(r, COL_SENDPERIOD)) * 2u + quint64(number(r, COL_EXECMETHOD))) << 6)
-                           + quint64(number(r, COL_SENDMETHOD)));
-        const QStandardItem *change = m_adrModel->item(r, COL_CHANGEVALUE);
-        row.change_value = change ? quint32(change->data(ChangeValueRole).toInt()) : 0u;
-        row.qualityregister = quint16(number(r, COL_QUALITYREG));
-        row.sendtrig_block = quint16(number(r, COL_SENDTRIG));
-        if constexpr (std::is_same<Row, pVarAddressTableRow_t>::value)
-            row.object_set = quint32(number(r, COL_OBJECTSET));
-        rows.append(row);
+        if (BlockLoadData_t *block = blocks.value(label, nullptr))
+            rows.append({r, block->blockNo(), cellNumber(m_adrModel->item(r, COL_PROTOCOL)->text()),
+                         cellNumber(m_adrModel->item(r, COL_STARTADR)->text())});
     }
     // Protocol first, start address second, model order among equals.
-    sortByMember(rows, [](const Row &a, const Row &b) { return a.start_address < b.start_address; });
-    sortByMember(rows, [](const Row &a, const Row &b) { return a.protocol_type < b.protocol_type; });
+    std::stable_sort(rows.begin(), rows.end(), [](const SectionRow &a, const SectionRow &b) {
+        return a.protocol != b.protocol ? a.protocol < b.protocol : a.startAddress < b.startAddress;
+    });
     return rows;
 }
 
-namespace {
-
-template <typename Row>
-void writeCommonFields(SectionWriter &w, const Row &row)
+const StoredColumn &RegisterVarTableData::storedColumn(int column)
 {
-    w.appendU32(row.magic);
-    w.appendU16(row.line_label);
-    w.appendU32(row.start_address);
-    w.appendU16(row.points_count);
-    w.appendU8(row.protocol_type);
-    w.appendU8(row.object_type);
-    w.appendU8(row.object_class);
-    w.appendU8(row.flags);
-    w.appendU32(row.change_value);
-    w.appendU16(row.qualityregister);
-    w.appendU16(row.sendtrig_block);
+    static const QVector<StoredColumn> columns = [] {
+        QVector<StoredColumn> all;
+        for (int c = 0; c < ColumnCount; ++c)
+            all.append({QLatin1String(kVarTable), adrColumnName(c), columnCaption(c)});
+        return all;
+    }();
+    return columns.at(column);
 }
 
-} // namespace
+QString RegisterVarTableData::columnCaption(int column)
+{
+    return column >= 0 && column < ColumnCount ? QCoreApplication::translate("TableColumns", columnCaptions[column])
+                                               : QString();
+}
+
+void RegisterVarTableData::writeRecords(SectionWriter &w, bool format18)
+{
+    const QVector<SectionRow> rows = collectSectionRows();
+    const QString table = tr("Variable Address Table");
+    w.reserve(rows.size() * (format18 ? pVarAddressTableRow_t::RecordSize : pVarAddressTableRow_v17_t::RecordSize));
+    for (const SectionRow &row : rows) {
+        const int r = row.modelRow;
+        const auto number = [this, r](int column) { return cellNumber(m_adrModel->item(r, column)->text()); };
+        w.setRow(table, cellNumber(m_adrModel->item(r, COL_ID)->text()));
+        w.appendFixedU32(pVarAddressTableRow_t::Magic, "record marker");
+        w.appendBlock(quint16(row.blockNo), 2, storedColumn(COL_LINELABEL));
+        w.appendNumber(row.startAddress, 4, storedColumn(COL_STARTADR));
+        w.appendNumber(number(COL_POINTCOUNT), 2, storedColumn(COL_POINTCOUNT));
+        w.appendNumber(row.protocol, 1, storedColumn(COL_PROTOCOL));
+        // A type its protocol does not have would reach the device as no type at all.
+        const int objectType = indexToObjectType(int(number(COL_OBJTYPE)));
+        const bool knownProtocol = row.protocol >= 0 && row.protocol <= LastProtocol;
+        if (!knownProtocol)
+            w.refuse(storedColumn(COL_PROTOCOL), tr("%1 is no protocol of the list (0 to %2).")
+                                                     .arg(row.protocol)
+                                                     .arg(LastProtocol));
+        else if (objectType < 0) {
+            const qint64 position = number(COL_OBJTYPE);
+            w.refuse(storedColumn(COL_OBJTYPE),
+                     position >= 0 ? tr("position %1 names no object type of protocol %2.").arg(position).arg(row.protocol)
+                                   : tr("the stored type %1 is no object type of protocol %2.")
+                                         .arg(m_adrModel->item(r, COL_OBJTYPE)->data(StoredObjectTypeRole).toLongLong())
+                                         .arg(row.protocol));
+        }
+        w.appendNumber(qMax(0, objectType), 1, storedColumn(COL_OBJTYPE));
+        w.appendNumber(number(COL_OBJCLASS), 1, storedColumn(COL_OBJCLASS));
+        w.packBits(number(COL_SENDPERIOD), 1, 7, storedColumn(COL_SENDPERIOD));
+        w.packBits(number(COL_EXECMETHOD), 1, 6, storedColumn(COL_EXECMETHOD));
+        w.packBits(number(COL_SENDMETHOD), 2, 0, storedColumn(COL_SENDMETHOD));
+        w.appendPacked(1);
+        w.appendWord(m_adrModel->item(r, COL_CHANGEVALUE)->data(ChangeValueRole).toLongLong(), 4,
+                     storedColumn(COL_CHANGEVALUE));
+        w.appendNumber(number(COL_QUALITYREG), 2, storedColumn(COL_QUALITYREG));
+        w.appendNumber(number(COL_SENDTRIG), 2, storedColumn(COL_SENDTRIG));
+        if (!format18)
+            continue;
+        w.appendNumber(number(COL_OBJECTSET), 4, storedColumn(COL_OBJECTSET));
+        w.appendZeros(int(sizeof pVarAddressTableRow_t::reserved));
+    }
+}
+
+void RegisterVarTableData::writeSection(SectionWriter &w)
+{
+    writeRecords(w, true);
+}
+
+void RegisterVarTableData::writeSection_v17(SectionWriter &w)
+{
+    writeRecords(w, false);
+}
 
 QByteArray RegisterVarTableData::toByteArray(bool byteOrder)
 {
     Q_UNUSED(byteOrder)   // format 18 is little-endian throughout
-    m_section.clear();
-    const QList<pVarAddressTableRow_t> rows = collectSectionRows<pVarAddressTableRow_t>();
     SectionWriter w(false);
-    for (const pVarAddressTableRow_t &row : rows) {
-        writeCommonFields(w, row);
-        w.appendU32(row.object_set);
-        w.appendBytes(QByteArray(reinterpret_cast<const char *>(row.reserved), sizeof row.reserved));
-    }
+    writeSection(w);
     m_section = w.take();
     return m_section;
 }
 
 QByteArray RegisterVarTableData::toByteArray_v17(bool byteOrder)
 {
-    m_section.clear();
-    const QList<pVarAddressTableRow_v17_t> rows = collectSectionRows<pVarAddressTableRow_v17_t>();
     SectionWriter w(byteOrder);
-    for (const pVarAddressTableRow_v17_t &row : rows)
-        writeCommonFields(w, row);
+    writeSection_v17(w);
     m_section = w.take();
     return m_section;
 }

@@ -8,11 +8,14 @@
 #include <QList>
 #include <QStringList>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 
 class ProjectDataTree;
 class QStandardItemModel;
+class SectionWriter;
+struct StoredColumn;
 struct BlockLoadData_t;
 
 // The register map of block values (varaddress_table) and the 64-entry string table
@@ -44,8 +47,10 @@ public:
         COL_OBJECTSET,
         ColumnCount
     };
-    // Raw 32 bits of the change value in column COL_CHANGEVALUE.
+    // Raw 32 bits of the change value in column COL_CHANGEVALUE (the stored number).
     static constexpr int ChangeValueRole = Qt::UserRole + 1;
+    // The object type id the row stores, beside the position column COL_OBJTYPE shows.
+    static constexpr int StoredObjectTypeRole = Qt::UserRole + 2;
     static constexpr int StringCount = 64;
 
     RegisterVarTableData(SqliteConnector *connector, ProjectDataTree *parent);
@@ -82,6 +87,13 @@ public:
 
     QByteArray toByteArray(bool byteOrder);
     QByteArray toByteArray_v17(bool byteOrder);
+    // The register-map section of format 18 and 17 through the writer, which refuses
+    // every stored value its field cannot hold.
+    void writeSection(SectionWriter &writer);
+    void writeSection_v17(SectionWriter &writer);
+    // A model column as the panel's header shows it, and where the column is stored.
+    static QString columnCaption(int column);
+    static const StoredColumn &storedColumn(int column);
 
     static void sortByMember(QList<pVarAddressTableRow_t> &rows,
                              const std::function<bool(const pVarAddressTableRow_t &, const pVarAddressTableRow_t &)> &less);
@@ -107,12 +119,31 @@ private:
     void createModels();
     BlockLoadData_t *blockByNumber(int number) const;
     BlockLoadData_t *blockByLineLabel(const QString &text) const;
+    // A row's cells with its numbers as stored, however wide.
+    struct StoredAdrRow
+    {
+        int uid = 0;
+        QString alias;
+        QString description;
+        QString label;
+        qint64 number[ColumnCount] = {};
+    };
+    static StoredAdrRow storedRow(const pVarAddressTableRow_t &row);
+    QList<QStandardItem *> adrItems(const StoredAdrRow &row, const BlockLoadData_t *block) const;
     QList<QStandardItem *> buildAdrItems(const pVarAddressTableRow_t &row, const BlockLoadData_t *block) const;
     void setAdrItems(int modelRow, const pVarAddressTableRow_t &row, const BlockLoadData_t *block);
     QVariantList adrValues(const pVarAddressTableRow_t &row) const;
     QHash<QString, BlockLoadData_t *> lineLabelIndex() const;
-    template <typename Row>
-    QList<Row> collectSectionRows();
+    // A model row bound to a block, in section order.
+    struct SectionRow
+    {
+        int modelRow;
+        int blockNo;
+        qint64 protocol;
+        qint64 startAddress;
+    };
+    QVector<SectionRow> collectSectionRows();
+    void writeRecords(SectionWriter &writer, bool format18);
 
     ProjectDataTree *m_tree;
     QStandardItemModel *m_adrModel = nullptr;

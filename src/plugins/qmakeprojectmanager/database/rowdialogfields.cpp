@@ -70,8 +70,9 @@ QString InterfaceFields::addressText() const
 bool InterfaceFields::addressAccepted(QWidget *dialog) const
 {
     QStringList reasons;
+    // A network connection names the host it connects to: the rule Build asks.
     if (interfaceType->currentIndex() != Serial)
-        TableFieldCheck::ipv4(address, QLabel::tr("IP Address"), &reasons);
+        TableFieldCheck::requiredIpv4(address, QLabel::tr("IP Address"), &reasons);
     return TableFieldCheck::accepted(dialog, reasons);
 }
 

@@ -39,7 +39,7 @@ struct InterfaceFields
     void apply(int index);
     // The serial port stores its baud-rate index as the address text.
     QString addressText() const;
-    // Whether a network address is complete (or empty) and every field of the dialog
+    // Whether a network address is given whole and every field of the dialog
     // holds what its row keeps; otherwise the refusal box says why.
     bool addressAccepted(QWidget *dialog) const;
     int portNumber() const;

@@ -13,6 +13,7 @@
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
+#include "records/fieldrule.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/document.h"
 
@@ -304,13 +305,23 @@ void ExportTags::onDataChanged(QStandardItem *item)
         const QString text = item->text();
         if (text == block->lineDescription)
             return;
-        if (!text.isEmpty() && labelTaken(text, block)) {
+        // A block shown on the LCD, the web view or as an MQTT line label keeps its label in
+        // its line record: the rule Build asks.
+        const QString recordRefusal = FieldRule::labelGoesToLineRecord(block->lcdMenuDurum)
+                                          ? FieldRule::lineLabel(text)
+                                          : QString();
+        const bool taken = !text.isEmpty() && labelTaken(text, block);
+        if (taken || !recordRefusal.isEmpty()) {
             // Putting the old text back is no new edit.
             const bool blocked = m_model->blockSignals(true);
             item->setText(block->lineDescription.isEmpty() ? automaticTag(block->blockNo()) : block->lineDescription);
             m_model->blockSignals(blocked);
-            QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"),
-                            tr("Cannot use this linelabel name.\nPlease select another one"), QMessageBox::Ok, this);
+            const QString why = taken ? tr("Cannot use this linelabel name.\nPlease select another one")
+                                      : tr("%1 \"%2\" of block %3 is not stored: %4")
+                                            .arg(headerText(LineDescription).simplified(), text)
+                                            .arg(block->blockNo())
+                                            .arg(recordRefusal.left(1).toUpper() + recordRefusal.mid(1));
+            QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"), why, QMessageBox::Ok, this);
             UserPrompt::exec(box);
             return;
         }

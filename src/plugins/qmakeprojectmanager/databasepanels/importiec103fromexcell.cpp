@@ -1,5 +1,7 @@
 #include "databasepanels/importiec103fromexcell.h"
 
+#include "database/rowdialogfields.h"
+
 #include "xlsx/document.h"
 
 #include <algorithm>
@@ -48,9 +50,12 @@ bool ImportIEC103FromExcell::readWorkbook(QXlsx::Document &document)
     readSheet(document, QStringLiteral("Connections"), 6, [this](const SheetRow &c) {
         pIEC103Master_ConnectionRow_t row;
         row.con_id = c.number<qint32>(0);
-        row.ip_address = c[1];
         row.port_number = c.number<quint16>(2);
         row.interface_type = c.number<quint8>(3, Iec103Fields::InterfaceTypes);
+        // A serial link keeps its baud rate's position where a network link keeps its address.
+        row.ip_address = row.interface_type == RowDialogFields::InterfaceFields::Serial
+                             ? QString::number(c.number<quint8>(1, {0, 7}))
+                             : c.address(1);
         row.media_type = c.number<quint8>(4, Iec103Fields::MediaTypes);
         row.link_adr = c.number<quint8>(5);
         m_connections.append(row);

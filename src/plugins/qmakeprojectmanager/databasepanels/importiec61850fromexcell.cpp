@@ -50,7 +50,7 @@ bool ImportIEC61850FromExcell::readWorkbook(QXlsx::Document &document)
         pIEC61850_ConnectionRow_t row;
         row.con_id = c.number<qint32>(0);
         row.con_name = c[1];
-        row.ip_address = c[2];
+        row.ip_address = c.address(2);
         row.port_number = c.number<quint16>(3);
         row.interface_type = c.number<quint8>(4, Iec61850Fields::InterfaceTypes);
         row.connect_command = blockNumber<quint32>(c, 5);

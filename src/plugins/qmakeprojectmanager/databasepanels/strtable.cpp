@@ -4,6 +4,7 @@
 
 #include "database/registervartabledata.h"
 #include "model/kvofileprocessor.h"
+#include "records/stringtabletext.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "userprompt/userprompt.h"
@@ -12,6 +13,7 @@
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QMessageBox>
+#include <QSignalBlocker>
 #include <QStandardItemModel>
 
 namespace {
@@ -61,18 +63,33 @@ void StrTable::refreshView(int sortColumn)
     m_model->sort(sortColumn, Qt::AscendingOrder);
 }
 
+QString StrTable::refusal(int index, const QString &text)
+{
+    const QString rule = StringTableText::refusal(text);
+    return rule.isEmpty() ? QString()
+                          : tr("String %1 is not stored: %2").arg(TableData::paddedId(index, 3), rule);
+}
+
 void StrTable::onDataChanged(QStandardItem *item)
 {
     const int row = item->row();
     const int index = m_model->item(row, 0) ? m_model->item(row, 0)->text().toInt() : 0;
     QStandardItem *textItem = m_model->item(row, 1);
-    if (!textItem)
+    RegisterVarTableData *table = registerTableOf(m_project);
+    if (!textItem || item->column() != 1 || !table)
         return;
-    const QString kept = textItem->text().left(MaxTextLength);
-    textItem->setData(kept, Qt::DisplayRole);
-    if (item->column() == 1)
-        if (RegisterVarTableData *table = registerTableOf(m_project))
-            table->updateStringDatabaseColumn(1, kept, index);
+    // The rule Build asks: the text whole in its entry, or not stored.
+    const QString refused = refusal(index, textItem->text());
+    if (refused.isEmpty()) {
+        table->updateStringDatabaseColumn(1, textItem->text(), index);
+        return;
+    }
+    {
+        const QSignalBlocker quiet(m_model);
+        textItem->setData(table->getStringDatabaseValue(1, index + 1).toString(), Qt::DisplayRole);
+    }
+    QMessageBox box(QMessageBox::Warning, tr("Value Not Stored"), refused, QMessageBox::Ok, this);
+    UserPrompt::exec(box);
 }
 
 void StrTable::on_pushButton_load_clicked()
@@ -93,11 +110,26 @@ void StrTable::on_pushButton_load_clicked()
         UserPrompt::exec(box);
         return;
     }
+    // An index the file does not name is empty. A text an entry cannot hold loads nothing.
+    QStringList texts;
+    QStringList refused;
     for (int i = 0; i < strings.size(); ++i) {
-        // An index the file does not name is empty, and texts keep the image's length.
-        const QString text = strings.at(i) == QLatin1String("NULL") ? QString() : strings.at(i).left(MaxTextLength);
-        table->updateStringDatabaseColumn(1, text, i);
+        texts << (strings.at(i) == QLatin1String("NULL") ? QString() : strings.at(i));
+        const QString why = i < RegisterVarTableData::StringCount ? refusal(i, texts.last()) : QString();
+        if (!why.isEmpty())
+            refused << why;
     }
+    if (!refused.isEmpty()) {
+        QMessageBox box(QMessageBox::Warning, QStringLiteral("Lumaflow"),
+                        tr("%1 is not loaded; the table is kept. Shorten these texts in the file:")
+                            .arg(QFileInfo(path).fileName()),
+                        QMessageBox::Ok, this);
+        box.setInformativeText(refused.join(QLatin1Char('\n')));
+        UserPrompt::exec(box);
+        return;
+    }
+    for (int i = 0; i < texts.size(); ++i)
+        table->updateStringDatabaseColumn(1, texts.at(i), i);
     table->initVarTableModels();
     refreshView(0);
 }

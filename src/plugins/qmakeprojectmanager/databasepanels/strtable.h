@@ -17,9 +17,6 @@ class StrTable : public QWidget
 {
     Q_OBJECT
 public:
-    // A text of the image holds at most this many characters.
-    static constexpr int MaxTextLength = 63;
-
     explicit StrTable(LumaflwProjectCore *project, QWidget *parent = nullptr);
     ~StrTable() override;
 
@@ -33,6 +30,9 @@ private slots:
     void on_pushButton_load_clicked();
 
 private:
+    // A text the entry cannot hold, said in the characters the user counts.
+    static QString refusal(int index, const QString &text);
+
     Ui::StrTable *m_form;
     QPointer<LumaflwProjectCore> m_project;
     QStandardItemModel *m_model = nullptr;

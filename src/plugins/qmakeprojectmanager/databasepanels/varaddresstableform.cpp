@@ -1,5 +1,8 @@
 #include "databasepanels/varaddresstableform.h"
 
+#include "records/fieldrule.h"
+#include "records/wholenumbertext.h"
+
 #include "databasepanels/celledit.h"
 #include "databasepanels/workbookcells.h"
 
@@ -44,27 +47,6 @@ namespace {
 const char TemplatePath[] = ":/templates/import_template.xlsx";
 constexpr quint16 NoBlock = 0xFFFF;
 constexpr int ColumnCount = 19;
-const char *const Headers[ColumnCount] = {
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Id"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Variable Alias"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Line Label Name"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Point Count"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Variable Type"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Protocol Type"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Start Address"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Protocol Object Type"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Object Class"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Send Periodically"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Send Method"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Execute Method"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Change Value"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Quality Register Block"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Description"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Send Trig Block"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Short PulseD Block"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Long PulseD Block"),
-    QT_TRANSLATE_NOOP("VarAddressTableForm", "Object Set"),
-};
 // Columns shown with a list delegate, and the delegate's list kind.
 const QList<QPair<int, int>> DelegateColumns{{5, 0}, {7, 5}, {8, 1}, {9, 2}, {10, 3}, {11, 4}};
 
@@ -151,7 +133,7 @@ void VarAddressTableForm::setupTableView(int sortColumn)
     if (!m_model)
         return;
     for (int column = 0; column < ColumnCount; ++column)
-        m_model->setHeaderData(column, Qt::Horizontal, tr(Headers[column]), Qt::EditRole);
+        m_model->setHeaderData(column, Qt::Horizontal, RegisterVarTableData::columnCaption(column), Qt::EditRole);
     for (int column = 0; column < ColumnCount; ++column)
         if (column != 16 && column != 17)
             m_form->treeView_vars->resizeColumnToContents(column);
@@ -341,14 +323,19 @@ void VarAddressTableForm::onDataChanged(QStandardItem *item)
         break;
     }
     case 6: {
-        // Start addresses take the whole unsigned 32-bit range; anything else is refused.
-        bool ok = false;
-        const uint address = text.trimmed().toUInt(&ok);
-        if (ok) {
-            data->updateAdrDatabaseColumn(6, qint64(address), id);
+        // Start addresses take the whole unsigned 32-bit range, read as the row dialog
+        // reads a number; anything else is refused.
+        qint64 address = -1;
+        const QString rule = FieldRule::unsignedNumber(readWholeNumber(text, &address) ? address : -1, 32);
+        if (rule.isEmpty()) {
+            data->updateAdrDatabaseColumn(6, address, id);
         } else {
             revert(data->getAdrDatabaseValue(6, id).toString());
-            warn(QStringLiteral("Lumaflow"), tr("Cannot use this start address.\nPlease enter a number from 0 to 4294967295"));
+            const QString fault = numberTextFault(text);
+            warn(QStringLiteral("Lumaflow"), tr("%1 \"%2\" is not stored: %3%4")
+                                                 .arg(RegisterVarTableData::columnCaption(6), text,
+                                                      fault.isEmpty() ? QString() : fault + QLatin1Char(' '),
+                                                      rule.left(1).toUpper() + rule.mid(1)));
         }
         break;
     }

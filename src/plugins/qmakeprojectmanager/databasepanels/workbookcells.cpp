@@ -17,7 +17,9 @@
 #include "model/projectdata.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
+#include "records/fieldrule.h"
 #include "records/floattext.h"
+#include "records/ipv4address.h"
 #include "records/wholenumbertext.h"
 #include "userprompt/userprompt.h"
 #include "xlsx/cellreference.h"
@@ -119,6 +121,26 @@ int NumberCells::word(const QString &text, int column, const QStringList &words)
     return int(integer(text, column, {0, words.size() - 1}));
 }
 
+QString NumberCells::address(const QString &text, int column, bool required)
+{
+    quint32 value = 0;
+    const QString rule = required ? FieldRule::ipv4(text)
+                                  : (Ipv4Address::fieldValue(text, &value) ? QString() : Ipv4Address::fieldRule());
+    if (rule.isEmpty())
+        return Ipv4Address::fieldText(text);
+    QString sheet;
+    QString heading;
+    if (m_document) {
+        sheet = m_document->currentSheetName();
+        heading = WorkbookCells::text(*m_document, 1, column).simplified();
+    }
+    m_refusals << QCoreApplication::translate("WorkbookCells", "%1 row %2, %3 \"%4\": %5")
+                      .arg(sheet)
+                      .arg(m_row)
+                      .arg(heading.isEmpty() ? columnName(column) : heading, text, rule);
+    return text;
+}
+
 void NumberCells::dropRow()
 {
     m_notes.erase(m_notes.begin() + m_rowNotes, m_notes.end());
@@ -160,6 +182,7 @@ QString NumberCells::line(const Note &note)
 void NumberCells::clear()
 {
     m_notes.clear();
+    m_refusals.clear();
     m_document = nullptr;
     m_row = 0;
     m_rowNotes = 0;

@@ -58,6 +58,12 @@ public:
     int word(const QString &text, int column, const QStringList &words);
     // Notes a cell of the current row stored as `storedAs` instead of its text.
     void listed(const QString &text, int column, const QString &storedAs);
+    // A dotted IPv4 address written plainly; one that is none (or an empty one where
+    // the field must name an address) is refused, and the import with it.
+    QString address(const QString &text, int column, bool required);
+    // The cells refused, each said with its sheet, row and heading; the import stores
+    // nothing while there is one.
+    const QStringList &refusals() const { return m_refusals; }
 
     // Forgets the notes of the current row: a row the import does not keep.
     void dropRow();
@@ -69,6 +75,7 @@ public:
     void report(QWidget *parent, LumaflwProjectCore *project);
 
 private:
+    QStringList m_refusals;
     struct Note
     {
         QString sheet;

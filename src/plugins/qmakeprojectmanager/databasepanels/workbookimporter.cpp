@@ -32,6 +32,9 @@ bool WorkbookImporter::importFile(const QString &path)
     const bool read = readWorkbook(document);
     if (read && std::all_of(m_sheetRows.cbegin(), m_sheetRows.cend(), [](int rows) { return rows == 0; }))
         m_refusal = tr("its sheets hold no rows");
+    // A cell whose field takes no such value: nothing is stored until the file is mended.
+    if (read && m_refusal.isEmpty() && !m_numbers.refusals().isEmpty())
+        m_refusal = tr("these cells hold what their fields cannot: %1").arg(m_numbers.refusals().join(QLatin1String("; ")));
     if (!read || !m_refusal.isEmpty()) {
         clearRows();
         m_numbers.clear();

@@ -32,6 +32,8 @@ public:
     }
     float real(int index) const { return m_numbers.real(m_cells.at(index), index + 1); }
     QString latin1(int index, int bytes) const { return m_numbers.latin1(m_cells.at(index), index + 1, bytes); }
+    // A connection's address, which must name its host: the rule Build asks.
+    QString address(int index) const { return m_numbers.address(m_cells.at(index), index + 1, true); }
 
 private:
     const QStringList &m_cells;

@@ -4,7 +4,6 @@
 #include "compiler/tablesection.h"
 #include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
-#include "records/latin1text.h"
 
 #include <QHash>
 #include <QStandardItem>
@@ -67,6 +66,32 @@ ModelTableSet::Schema withReferenceFields(ModelTableSet::Schema schema)
     const char *const tables[] = {"connections", "data objects", "datasets", "dataset members", "reports"};
     for (int kind = 0; kind < schema.size(); ++kind)
         schema[kind].caption = QStringLiteral("IEC 61850 client, %1").arg(QLatin1String(tables[kind]));
+    schema[Iec61850TableData::Connections].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "cID"), QT_TRANSLATE_NOOP("TableColumns", "Connection Name"),
+        QT_TRANSLATE_NOOP("TableColumns", "Ip Address"), QT_TRANSLATE_NOOP("TableColumns", "Port No"),
+        QT_TRANSLATE_NOOP("TableColumns", "Interface"), QT_TRANSLATE_NOOP("TableColumns", "Connect Cmd Block")};
+    schema[Iec61850TableData::DataObjects].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "ID"), QT_TRANSLATE_NOOP("TableColumns", "cID"),
+        QT_TRANSLATE_NOOP("TableColumns", "Attribute Reference"), QT_TRANSLATE_NOOP("TableColumns", "Object Type"),
+        QT_TRANSLATE_NOOP("TableColumns", "Function"), QT_TRANSLATE_NOOP("TableColumns", "ResultBlock"),
+        QT_TRANSLATE_NOOP("TableColumns", "StatusBlock"), QT_TRANSLATE_NOOP("TableColumns", "TrigBlock")};
+    schema[Iec61850TableData::DataSets].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "ID"), QT_TRANSLATE_NOOP("TableColumns", "cID"),
+        QT_TRANSLATE_NOOP("TableColumns", "Dataset Reference"), QT_TRANSLATE_NOOP("TableColumns", "Status Block"),
+        QT_TRANSLATE_NOOP("TableColumns", "TrigBlock"), QT_TRANSLATE_NOOP("TableColumns", "RxTime"),
+        QT_TRANSLATE_NOOP("TableColumns", "RxCount"), QT_TRANSLATE_NOOP("TableColumns", "DatasetFromReportFlag ")};
+    schema[Iec61850TableData::DataSetObjects].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "ID"), QT_TRANSLATE_NOOP("TableColumns", "Dataset ID"),
+        QT_TRANSLATE_NOOP("TableColumns", "Object Type"), QT_TRANSLATE_NOOP("TableColumns", "Index0"),
+        QT_TRANSLATE_NOOP("TableColumns", "Index1"), QT_TRANSLATE_NOOP("TableColumns", "Index2"),
+        QT_TRANSLATE_NOOP("TableColumns", "Index3"), QT_TRANSLATE_NOOP("TableColumns", "Index4"),
+        QT_TRANSLATE_NOOP("TableColumns", "Index5"), QT_TRANSLATE_NOOP("TableColumns", "Index6"),
+        QT_TRANSLATE_NOOP("TableColumns", "Result Block")};
+    schema[Iec61850TableData::Reports].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "ID"), QT_TRANSLATE_NOOP("TableColumns", "cID"),
+        QT_TRANSLATE_NOOP("TableColumns", "Report Reference"), QT_TRANSLATE_NOOP("TableColumns", "Dataset"),
+        QT_TRANSLATE_NOOP("TableColumns", "Trigger Type"), QT_TRANSLATE_NOOP("TableColumns", "Period"),
+        QT_TRANSLATE_NOOP("TableColumns", "Report En/Dis Block"), QT_TRANSLATE_NOOP("TableColumns", "Options")};
     return schema;
 }
 
@@ -296,7 +321,7 @@ int Iec61850TableData::updateReportRow(const pIEC61850_ReportRow_t &row)
     return 0;
 }
 
-QByteArray Iec61850TableData::toByteArray(int)
+void Iec61850TableData::writeSection(SectionWriter &w)
 {
     // Children grouped by parent id in one pass each, in model order.
     const auto group = [this](int table) {
@@ -310,62 +335,77 @@ QByteArray Iec61850TableData::toByteArray(int)
     const QHash<qint64, QList<int>> setsOf = group(DataSets);
     const QHash<qint64, QList<int>> membersOf = group(DataSetObjects);
     const QHash<qint64, QList<int>> reportsOf = group(Reports);
-    const auto number = [this](int table, int row, int column) { return cell(table, row, column); };
-    const auto reference = [this](int table, int row, int column) {
-        return latin1Field(cellText(table, row, column), ReferenceSize);
+    const auto number = [this, &w](int table, int row, int column, int bytes) {
+        w.appendNumber(cell(table, row, column), bytes, storedColumn(table, column));
+    };
+    const auto reference = [this, &w](int table, int row, int column) {
+        w.appendText(cellText(table, row, column), ReferenceSize, TextCode::Latin1, storedColumn(table, column));
     };
 
-    SectionWriter body;
+    w.appendFixed(QByteArray(Marker, 4), "section marker");
+    const int lengthAt = w.reserveCount(2, "body length");
+    const int crcAt = w.reserveCount(2, "body checksum");
     const int connections = connectionsModel()->rowCount();
+    w.appendCount(connections, 1, tr("IEC 61850 client: connections"));
+    const int body = w.size();
     for (int c = 0; c < connections; ++c) {
-        const qint64 conId = number(Connections, c, 0);
-        body.appendIpv4Text(cellText(Connections, c, 2));
-        body.appendU16(quint16(number(Connections, c, 3)));
-        body.appendU8(quint8(number(Connections, c, 4)));
-        body.appendU32(quint32(number(Connections, c, 5)));
+        const qint64 conId = cell(Connections, c, 0);
+        w.setRow(caption(Connections), conId);
+        // A connection names the server it connects to.
+        w.appendIpv4(cellText(Connections, c, 2), true, storedColumn(Connections, 2));
+        number(Connections, c, 3, 2);
+        number(Connections, c, 4, 1);
+        number(Connections, c, 5, 4);
 
         const QList<int> objects = objectsOf.value(conId);
-        body.appendU16(quint16(objects.size()));
+        w.appendCount(objects.size(), 2, tr("IEC 61850 client, connection %1: data objects").arg(conId));
         for (int o : objects) {
-            body.appendBytes(reference(DataObjects, o, 2));
-            body.appendU8(quint8(number(DataObjects, o, 3)));
-            body.appendU8(quint8(number(DataObjects, o, 4)));
+            w.setRow(caption(DataObjects), cell(DataObjects, o, 0));
+            reference(DataObjects, o, 2);
+            number(DataObjects, o, 3, 1);
+            number(DataObjects, o, 4, 1);
             for (int column = 5; column <= 7; ++column)
-                body.appendU16(quint16(number(DataObjects, o, column)));
+                number(DataObjects, o, column, 2);
         }
         const QList<int> sets = setsOf.value(conId);
-        body.appendU16(quint16(sets.size()));
+        w.appendCount(sets.size(), 2, tr("IEC 61850 client, connection %1: datasets").arg(conId));
         for (int s : sets) {
-            body.appendBytes(reference(DataSets, s, 2));
+            const qint64 setId = cell(DataSets, s, 0);
+            w.setRow(caption(DataSets), setId);
+            reference(DataSets, s, 2);
             for (int column = 3; column <= 7; ++column)
-                body.appendU16(quint16(number(DataSets, s, column)));
-            const QList<int> members = membersOf.value(number(DataSets, s, 0));
-            body.appendU16(quint16(members.size()));
+                number(DataSets, s, column, 2);
+            const QList<int> members = membersOf.value(setId);
+            w.appendCount(members.size(), 2, tr("IEC 61850 client, dataset %1: members").arg(setId));
             for (int m : members) {
+                w.setRow(caption(DataSetObjects), cell(DataSetObjects, m, 0));
                 for (int column = 2; column <= 9; ++column)
-                    body.appendU8(quint8(number(DataSetObjects, m, column)));
-                body.appendU16(quint16(number(DataSetObjects, m, 10)));
+                    number(DataSetObjects, m, column, 1);
+                number(DataSetObjects, m, 10, 2);
             }
         }
         const QList<int> reports = reportsOf.value(conId);
-        body.appendU16(quint16(reports.size()));
+        w.appendCount(reports.size(), 2, tr("IEC 61850 client, connection %1: reports").arg(conId));
         for (int r : reports) {
-            body.appendBytes(reference(Reports, r, 2));
-            body.appendU8(quint8(number(Reports, r, 3)));
-            body.appendU8(quint8(number(Reports, r, 4)));
-            body.appendU16(quint16(number(Reports, r, 5)));
-            body.appendU16(quint16(number(Reports, r, 6)));
-            body.appendU32(quint32(number(Reports, r, 7)));
+            w.setRow(caption(Reports), cell(Reports, r, 0));
+            reference(Reports, r, 2);
+            number(Reports, r, 3, 1);
+            number(Reports, r, 4, 1);
+            number(Reports, r, 5, 2);
+            number(Reports, r, 6, 2);
+            number(Reports, r, 7, 4);
         }
     }
-    const QByteArray bytes = body.take();
-    SectionWriter section;
-    section.appendBytes(QByteArray(Marker, 4));
-    section.appendU16(quint16(bytes.size()));
-    section.appendU16(crc16Modbus(bytes.constData(), quint16(bytes.size())));
-    section.appendU8(quint8(connections));
-    section.appendBytes(bytes);
-    m_section = section.take();
+    const QByteArray bytes = w.data().mid(body);
+    w.patch(lengthAt, quint32(bytes.size()), 2);
+    w.patch(crcAt, crc16Modbus(bytes.constData(), quint16(bytes.size())), 2);
+}
+
+QByteArray Iec61850TableData::toByteArray(int)
+{
+    SectionWriter w;
+    writeSection(w);
+    m_section = w.take();
     return m_section;
 }
 
@@ -422,5 +462,5 @@ void Iec61850TableData::registerImageSection()
     TableSection::registerCheckedBuilder<Iec61850TableData>(
         ImageSection::Iec61850, &ProjectDataTree::iec61850Table,
         [](Iec61850TableData &table) { return table.connectionsModel()->rowCount() > 0; },
-        [](Iec61850TableData &table, BlockNoManager *) { return table.toByteArray(0); });
+        [](Iec61850TableData &table, BlockNoManager *, SectionWriter &writer) { table.writeSection(writer); });
 }

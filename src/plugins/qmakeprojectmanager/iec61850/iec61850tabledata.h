@@ -71,6 +71,7 @@ public:
 
     // The IEC 61850 client section, from the models in their current row order.
     QByteArray toByteArray(int unused = 0);
+    void writeSection(SectionWriter &writer);
     QStringList sectionLimitErrors() const;
     // Lets the compiler place the section (once per process).
     static void registerImageSection();

@@ -32,7 +32,8 @@ void NewIEC61850ConnectionDialog::setButtonPage(quint8 page)
 bool NewIEC61850ConnectionDialog::readForm()
 {
     QStringList reasons;
-    TableFieldCheck::ipv4(m_form->lineEdit_ipAdr, tr("IP Address"), &reasons);
+    // The connection names its server: the rule Build asks.
+    TableFieldCheck::requiredIpv4(m_form->lineEdit_ipAdr, tr("IP Address"), &reasons);
     if (!TableFieldCheck::accepted(this, reasons))
         return false;
     m_row.con_name = m_form->lineEdit_conname->text();

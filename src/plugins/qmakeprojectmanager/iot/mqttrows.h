@@ -43,8 +43,6 @@ struct pMQTT_PubTopicObjectRow_t
     QList<pMQTT_PubMessageObjectRow_t> publishedBlocks;
 
     quint8 qosRetainByte() const { return quint8(qos | (retain << 7)); }
-    // The publish-topic record of the MQTT section; empty without published blocks.
-    QByteArray toByteArray() const;
 };
 
 struct pMQTT_SubTopicObjectRow_t
@@ -54,7 +52,4 @@ struct pMQTT_SubTopicObjectRow_t
     quint8 qos = 0;
     quint8 parseFormat = 0;
     QList<pMQTT_SubMessageObjectRow_t> subscribedBlocks;
-
-    // The subscribe-topic record of the MQTT section; empty without subscribed blocks.
-    QByteArray toByteArray() const;
 };

@@ -49,6 +49,23 @@ ModelTableSet::Schema withTopicFields(ModelTableSet::Schema schema)
     schema[MqttTableData::PubTopics].unsignedBits =
         ModelTableSet::unsignedWidths({{2, {"qos"}}, {1, {"retain"}}, {8, {"payloadtype", "isLwt"}}});
     schema[MqttTableData::SubTopics].unsignedBits = ModelTableSet::unsignedWidths({{2, {"qos"}}, {6, {"parseFormat"}}});
+    schema[MqttTableData::PubTopics].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "ptoID"), QT_TRANSLATE_NOOP("TableColumns", "Topic Name"),
+        QT_TRANSLATE_NOOP("TableColumns", "QoS"), QT_TRANSLATE_NOOP("TableColumns", "Retain"),
+        QT_TRANSLATE_NOOP("TableColumns", "Payload Type"), QT_TRANSLATE_NOOP("TableColumns", "OnChange Send Enable Block"),
+        QT_TRANSLATE_NOOP("TableColumns", "Periodic Send Enable Block"),
+        QT_TRANSLATE_NOOP("TableColumns", "Is Last Will Topic")};
+    schema[MqttTableData::SubTopics].captions =
+        QStringList{QT_TRANSLATE_NOOP("TableColumns", "stoID"), QT_TRANSLATE_NOOP("TableColumns", "Topic Name"),
+                    QT_TRANSLATE_NOOP("TableColumns", "QoS"), QT_TRANSLATE_NOOP("TableColumns", "ParseFormat")};
+    schema[MqttTableData::PubMessages].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "pmoID"), QT_TRANSLATE_NOOP("TableColumns", "ptoID"),
+        QT_TRANSLATE_NOOP("TableColumns", "Line Label"), QT_TRANSLATE_NOOP("TableColumns", "QBlock Line Label"),
+        QT_TRANSLATE_NOOP("TableColumns", "TrgBlock Line Label"), QT_TRANSLATE_NOOP("TableColumns", "Send Periodically"),
+        QT_TRANSLATE_NOOP("TableColumns", "Send On Change"), QT_TRANSLATE_NOOP("TableColumns", "Change Values")};
+    schema[MqttTableData::SubMessages].captions =
+        QStringList{QT_TRANSLATE_NOOP("TableColumns", "smoID"), QT_TRANSLATE_NOOP("TableColumns", "stoID"),
+                    QT_TRANSLATE_NOOP("TableColumns", "Line Label")};
     return schema;
 }
 
@@ -258,121 +275,103 @@ void MqttTableData::updateSubMessageModel(const pMQTT_SubMessageObjectRow_t &row
 
 // ---- the image section ----
 
-QByteArray pMQTT_PubTopicObjectRow_t::toByteArray() const
+void MqttTableData::writeSection(SectionWriter &w)
 {
-    if (publishedBlocks.isEmpty())
-        return QByteArray();
-    SectionWriter w;
-    w.appendBytes(latin1Field(topicName, MqttTableData::TopicFieldSize));
-    w.appendU8(qosRetainByte());
-    w.appendU8(payloadtype);
-    w.appendU16(quint16(publishedBlocks.size()));
-    w.appendU16(onChangeSendEnabBlockNumber);
-    w.appendU16(periodSendEnabBlockNumber);
-    w.appendU8(isLwt);
-    w.appendBytes(QByteArray(reinterpret_cast<const char *>(reserved), 3));
-    for (const pMQTT_PubMessageObjectRow_t &block : publishedBlocks) {
-        w.appendU16(block.blockNumber);
-        w.appendU8(block.object_properties);
-        w.appendFloat(block.changeValues);
-        w.appendU16(block.qualityBlockNumber);
-        w.appendU16(block.trigBlockNumber);
-    }
-    return w.take();
-}
+    const auto number = [this](int kind, int row, int column) { return cell(kind, row, column); };
+    // The block rows of each topic, in model order, found in one pass.
+    const auto rowsByTopic = [this](int kind) {
+        QHash<qint64, QVector<int>> rows;
+        for (int b = 0; b < model(kind)->rowCount(); ++b)
+            rows[cell(kind, b, 1)].append(b);
+        return rows;
+    };
+    const QHash<qint64, QVector<int>> publishedRows = rowsByTopic(PubMessages);
+    const QHash<qint64, QVector<int>> subscribedRows = rowsByTopic(SubMessages);
+    // A block cell, reported when its number names no block.
+    const auto block = [this, &w](int kind, int row, int column, const QString &table, int shownRow) {
+        w.appendBlock(BlockCells::blockNumber(model(kind)->item(row, column), m_tree, table, shownRow), 2,
+                      storedColumn(kind, column));
+    };
+    // Only a topic with blocks is written.
+    const auto written = [](const QHash<qint64, QVector<int>> &rows, qint64 topic) { return !rows.value(topic).isEmpty(); };
 
-QByteArray pMQTT_SubTopicObjectRow_t::toByteArray() const
-{
-    if (subscribedBlocks.isEmpty())
-        return QByteArray();
-    SectionWriter w;
-    w.appendBytes(latin1Field(topicName, MqttTableData::TopicFieldSize));
-    w.appendU8(quint8((qos & 3) | (parseFormat << 2)));
-    w.appendU16(quint16(subscribedBlocks.size()));
-    for (const pMQTT_SubMessageObjectRow_t &block : subscribedBlocks)
-        w.appendU16(block.blockNumber);
-    return w.take();
+    w.appendFixed(QByteArray("\x11\xEE\x22\xFF", 4), "section marker");
+    int publishCount = 0;
+    for (int r = 0; r < model(PubTopics)->rowCount(); ++r)
+        publishCount += written(publishedRows, number(PubTopics, r, 0));
+    w.appendCount(publishCount, 2, tr("MQTT Table: publish topics with blocks"));
+    const QString topicTable = caption(PubTopics);
+    const QString topicCells = tr("MQTT Table, publish topics");
+    for (int r = 0; r < model(PubTopics)->rowCount(); ++r) {
+        const qint64 id = number(PubTopics, r, 0);
+        const QVector<int> blocks = publishedRows.value(id);
+        if (blocks.isEmpty())
+            continue;
+        const QString name = cellText(PubTopics, r, 1);
+        w.setRow(topicTable, id);
+        w.appendText(name, TopicFieldSize, TextCode::Latin1, storedColumn(PubTopics, 1));
+        w.packBits(number(PubTopics, r, 2), 2, 0, storedColumn(PubTopics, 2));
+        w.packBits(number(PubTopics, r, 3), 1, 7, storedColumn(PubTopics, 3));
+        w.appendPacked(1);
+        w.appendNumber(number(PubTopics, r, 4), 1, storedColumn(PubTopics, 4));
+        w.appendCount(blocks.size(), 2, tr("MQTT Table, publish topic \"%1\": blocks").arg(name));
+        block(PubTopics, r, 5, topicCells, r + 1);
+        block(PubTopics, r, 6, topicCells, r + 1);
+        w.appendNumber(number(PubTopics, r, 7), 1, storedColumn(PubTopics, 7));
+        w.appendZeros(3);
+        const QString blockTable = tr("MQTT Table, blocks of publish topic \"%1\"").arg(name);
+        int shown = 0;
+        for (int b : blocks) {
+            ++shown;
+            w.setRow(caption(PubMessages), number(PubMessages, b, 0));
+            block(PubMessages, b, 2, blockTable, shown);
+            // The stored byte whole: the bits its two columns show, and no other.
+            const qint64 properties = storedBits(PubMessages, b, QStringLiteral("object_properties"));
+            const quint64 used = bitFieldMask(PubMessages, QStringLiteral("object_properties"));
+            if (properties < 0 || properties > 0xFF || (quint64(properties) & ~used))
+                w.refuse(StoredColumn{storedColumn(PubMessages, 5).table, storedColumn(PubMessages, 5).column,
+                                      tr("%1 and %2").arg(columnCaption(PubMessages, 5), columnCaption(PubMessages, 6))},
+                         tr("the stored properties %1 hold bits beyond bit 7 (send periodically) and bits 0 and 1 "
+                            "(send on change).")
+                             .arg(properties));
+            w.packBits(number(PubMessages, b, 6), 2, 0, storedColumn(PubMessages, 6), 0);
+            w.packBits(number(PubMessages, b, 5), 1, 7, storedColumn(PubMessages, 5), 7);
+            w.appendPacked(1);
+            // The value as stored, not as the six-digit text shows it.
+            w.appendReal(cellReal(PubMessages, b, 7), storedColumn(PubMessages, 7));
+            block(PubMessages, b, 3, blockTable, shown);
+            block(PubMessages, b, 4, blockTable, shown);
+        }
+    }
+    int subscribeCount = 0;
+    for (int r = 0; r < model(SubTopics)->rowCount(); ++r)
+        subscribeCount += written(subscribedRows, number(SubTopics, r, 0));
+    w.appendCount(subscribeCount, 2, tr("MQTT Table: subscribe topics with blocks"));
+    for (int r = 0; r < model(SubTopics)->rowCount(); ++r) {
+        const qint64 id = number(SubTopics, r, 0);
+        const QVector<int> blocks = subscribedRows.value(id);
+        if (blocks.isEmpty())
+            continue;
+        const QString name = cellText(SubTopics, r, 1);
+        w.setRow(caption(SubTopics), id);
+        w.appendText(name, TopicFieldSize, TextCode::Latin1, storedColumn(SubTopics, 1));
+        w.packBits(number(SubTopics, r, 2), 2, 0, storedColumn(SubTopics, 2));
+        w.packBits(number(SubTopics, r, 3), 6, 2, storedColumn(SubTopics, 3));
+        w.appendPacked(1);
+        w.appendCount(blocks.size(), 2, tr("MQTT Table, subscribe topic \"%1\": blocks").arg(name));
+        const QString blockTable = tr("MQTT Table, blocks of subscribe topic \"%1\"").arg(name);
+        int shown = 0;
+        for (int b : blocks) {
+            w.setRow(caption(SubMessages), number(SubMessages, b, 0));
+            block(SubMessages, b, 2, blockTable, ++shown);
+        }
+    }
 }
 
 QByteArray MqttTableData::toByteArray()
 {
-    const auto cell = [](const QStandardItemModel *model, int row, int column) { return model->item(row, column); };
-    const auto number = [&cell](const QStandardItemModel *model, int row, int column) {
-        return cellNumber(cell(model, row, column)->text());
-    };
-    // The block rows of each topic, in model order, found in one pass.
-    const auto rowsByTopic = [&number](const QStandardItemModel *blocks) {
-        QHash<qint64, QVector<int>> rows;
-        for (int b = 0; b < blocks->rowCount(); ++b)
-            rows[number(blocks, b, 1)].append(b);
-        return rows;
-    };
-    const QHash<qint64, QVector<int>> publishedRows = rowsByTopic(model(PubMessages));
-    const QHash<qint64, QVector<int>> subscribedRows = rowsByTopic(model(SubMessages));
-    // A block cell, reported when its number names no block.
-    const auto blockOf = [this](const QStandardItemModel *model, int row, int column, const QString &table, int shownRow) {
-        return BlockCells::blockNumber(model->item(row, column), m_tree, table, shownRow);
-    };
-    QByteArray publish;
-    quint16 publishCount = 0;
-    const QString topicTable = tr("MQTT Table, publish topics");
-    for (int r = 0; r < model(PubTopics)->rowCount(); ++r) {
-        pMQTT_PubTopicObjectRow_t topic;
-        topic.pto_id = int(number(model(PubTopics), r, 0));
-        topic.topicName = cell(model(PubTopics), r, 1)->text();
-        topic.qos = quint8(number(model(PubTopics), r, 2) & 3);
-        topic.retain = quint8(number(model(PubTopics), r, 3) & 1);
-        topic.payloadtype = quint8(number(model(PubTopics), r, 4));
-        topic.onChangeSendEnabBlockNumber = blockOf(model(PubTopics), r, 5, topicTable, r + 1);
-        topic.periodSendEnabBlockNumber = blockOf(model(PubTopics), r, 6, topicTable, r + 1);
-        topic.isLwt = quint8(number(model(PubTopics), r, 7));
-        const QString blockTable = tr("MQTT Table, blocks of publish topic \"%1\"").arg(topic.topicName);
-        int shown = 0;
-        for (int b : publishedRows.value(topic.pto_id)) {
-            ++shown;
-            pMQTT_PubMessageObjectRow_t block;
-            block.blockNumber = blockOf(model(PubMessages), b, 2, blockTable, shown);
-            block.qualityBlockNumber = blockOf(model(PubMessages), b, 3, blockTable, shown);
-            block.trigBlockNumber = blockOf(model(PubMessages), b, 4, blockTable, shown);
-            block.object_properties = quint8(number(model(PubMessages), b, 6) + number(model(PubMessages), b, 5) * 128);
-            // The value as stored, not as the six-digit text shows it.
-            const QVariant exact = cell(model(PubMessages), b, 7)->data(ChangeValueRole);
-            block.changeValues = exact.isValid() ? exact.toFloat() : cell(model(PubMessages), b, 7)->text().toFloat();
-            topic.publishedBlocks.append(block);
-        }
-        const QByteArray record = topic.toByteArray();
-        if (!record.isEmpty()) {
-            publish.append(record);
-            ++publishCount;
-        }
-    }
-    QByteArray subscribe;
-    quint16 subscribeCount = 0;
-    for (int r = 0; r < model(SubTopics)->rowCount(); ++r) {
-        pMQTT_SubTopicObjectRow_t topic;
-        topic.sto_id = int(number(model(SubTopics), r, 0));
-        topic.topicName = cell(model(SubTopics), r, 1)->text();
-        topic.qos = quint8(number(model(SubTopics), r, 2));
-        topic.parseFormat = quint8(number(model(SubTopics), r, 3));
-        const QString blockTable = tr("MQTT Table, blocks of subscribe topic \"%1\"").arg(topic.topicName);
-        int shown = 0;
-        for (int b : subscribedRows.value(topic.sto_id)) {
-            pMQTT_SubMessageObjectRow_t block;
-            block.blockNumber = blockOf(model(SubMessages), b, 2, blockTable, ++shown);
-            topic.subscribedBlocks.append(block);
-        }
-        const QByteArray record = topic.toByteArray();
-        if (!record.isEmpty()) {
-            subscribe.append(record);
-            ++subscribeCount;
-        }
-    }
     SectionWriter w;
-    w.appendBytes(QByteArray("\x11\xEE\x22\xFF", 4));
-    w.appendU16(publishCount);
-    w.appendBytes(publish);
-    w.appendU16(subscribeCount);
-    w.appendBytes(subscribe);
+    writeSection(w);
     m_section = w.take();
     return m_section;
 }
@@ -412,5 +411,5 @@ void MqttTableData::registerImageSection()
         [](MqttTableData &table) {
             return table.pubTopicTableModel()->rowCount() > 0 || table.subTopicTableModel()->rowCount() > 0;
         },
-        [](MqttTableData &table, BlockNoManager *) { return table.toByteArray(); });
+        [](MqttTableData &table, BlockNoManager *, SectionWriter &writer) { table.writeSection(writer); });
 }

@@ -68,6 +68,7 @@ public:
 
     // The MQTT section of the device image, from the models.
     QByteArray toByteArray();
+    void writeSection(SectionWriter &writer);
     // What does not fit the section's 16-bit counts; empty when everything does.
     QStringList sectionLimitErrors() const;
     // Lets the compiler place the MQTT section (once per process).

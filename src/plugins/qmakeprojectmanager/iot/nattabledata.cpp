@@ -3,9 +3,13 @@
 #include "compiler/tablesection.h"
 #include "model/projectdatatree.h"
 
+#include "database/sectionwriter.h"
+#include "records/wholenumbertext.h"
+
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QStandardItemModel>
-#include <QtEndian>
+#include <iterator>
 
 const char *const NatTableData::TableName = "nat_data";
 const char *const NatTableData::CreateStatement =
@@ -38,14 +42,16 @@ void NatTableData::initTableModels()
     m_model->clear();
     selectRows(QStringLiteral("SELECT nat_id,enabled, ext_port,lan_port,lan_ip, flags from nat_data"), QVariantList(),
                [this](const QSqlQuery &q) {
+                   // The numbers as stored, however wide; the address as its stored text,
+                   // which the section reads.
                    pNatTableRow_t row;
                    row.nat_id = q.value(0).toInt();
-                   row.enabled = q.value(1).toInt() != 0;
-                   row.ext_port = quint16(q.value(2).toInt());
-                   row.lan_port = quint16(q.value(3).toInt());
-                   row.lan_ip = quint32(q.value(4).toString().toLongLong());
-                   row.flags = quint32(q.value(5).toLongLong());
+                   row.enabled = q.value(1).toLongLong() != 0;
+                   row.ext_port = q.value(2).toLongLong();
+                   row.lan_port = q.value(3).toLongLong();
+                   row.flags = q.value(5).toLongLong();
                    addRowtoModel(row);
+                   m_model->item(m_model->rowCount() - 1, 4)->setText(q.value(4).toString().trimmed());
                });
 }
 
@@ -66,7 +72,7 @@ int NatTableData::addRowtoDatabase(const pNatTableRow_t &row)
     return executeQuery(QStringLiteral("INSERT INTO nat_data( enabled, ext_port,lan_port, lan_ip,flags  ) "
                                        "VALUES (?, ?, ?, ?, ?)"),
                         QVariantList() << (row.enabled ? 1 : 0) << row.ext_port << row.lan_port
-                                       << QString::number(row.lan_ip) << qlonglong(row.flags));
+                                       << QString::number(row.lan_ip) << row.flags);
 }
 
 void NatTableData::addRowtoModel(const pNatTableRow_t &row)
@@ -98,19 +104,44 @@ bool NatTableData::replaceRows(const QList<pNatTableRow_t> &rows)
     return stored;
 }
 
-QByteArray NatTableData::toByteArray()
+QString NatTableData::columnCaption(int column)
 {
-    m_section.clear();
+    static const char *const captions[] = {
+        QT_TRANSLATE_NOOP("TableColumns", "Rule"),     QT_TRANSLATE_NOOP("TableColumns", "Enabled"),
+        QT_TRANSLATE_NOOP("TableColumns", "External Port"), QT_TRANSLATE_NOOP("TableColumns", "LAN Port"),
+        QT_TRANSLATE_NOOP("TableColumns", "LAN IP Address"), QT_TRANSLATE_NOOP("TableColumns", "Protocol")};
+    return column >= 0 && column < int(std::size(captions)) ? QCoreApplication::translate("TableColumns", captions[column])
+                                                            : QString();
+}
+
+void NatTableData::writeSection(SectionWriter &w)
+{
+    static const char *const names[] = {"nat_id", "enabled", "ext_port", "lan_port", "lan_ip", "flags"};
+    const auto column = [](int c) {
+        return StoredColumn{QLatin1String(TableName), QLatin1String(names[c]), columnCaption(c)};
+    };
+    const QString table = tr("NAT Settings");
     for (int r = 0; r < m_model->rowCount(); ++r) {
         if (cellNumber(m_model->item(r, 1)->text()) == 0)
             continue;
-        uchar record[RecordSize];
-        qToLittleEndian(quint16(cellNumber(m_model->item(r, 2)->text())), record);
-        qToLittleEndian(quint16(cellNumber(m_model->item(r, 3)->text())), record + 2);
-        qToLittleEndian(quint32(cellNumber(m_model->item(r, 4)->text())), record + 4);
-        qToLittleEndian(quint32(cellNumber(m_model->item(r, 5)->text())), record + 8);
-        m_section.append(reinterpret_cast<const char *>(record), RecordSize);
+        const auto number = [this, r](int c) { return cellNumber(m_model->item(r, c)->text()); };
+        w.setRow(table, number(0));
+        w.appendNumber(number(2), 2, column(2));
+        w.appendNumber(number(3), 2, column(3));
+        // The address is kept as the decimal text of its number.
+        qint64 address = -1;
+        if (!readWholeNumber(m_model->item(r, 4)->text(), &address))
+            address = -1;
+        w.appendNumber(address, 4, column(4));
+        w.appendNumber(number(5), 4, column(5));
     }
+}
+
+QByteArray NatTableData::toByteArray()
+{
+    SectionWriter w;
+    writeSection(w);
+    m_section = w.take();
     return m_section;
 }
 
@@ -120,5 +151,5 @@ void NatTableData::registerImageSection()
     TableSection::registerBuilder<NatTableData>(
         ImageSection::Nat, &ProjectDataTree::natTable,
         [](NatTableData &table) { return table.natTableModel()->rowCount() > 0; },
-        [](NatTableData &table, BlockNoManager *) { return table.toByteArray(); });
+        [](NatTableData &table, BlockNoManager *, SectionWriter &writer) { table.writeSection(writer); });
 }

@@ -6,15 +6,17 @@
 #include <QList>
 
 class QStandardItemModel;
+class SectionWriter;
 
+// A rule as stored; each number whole (the section refuses one its field cannot hold).
 struct pNatTableRow_t
 {
     qint32 nat_id = 0;
     bool enabled = false;
-    quint16 ext_port = 0;
-    quint16 lan_port = 0;
-    quint32 lan_ip = 0;   // first octet in the most significant byte
-    quint32 flags = 0;    // 0 TCP, 1 UDP
+    qint64 ext_port = 0;
+    qint64 lan_port = 0;
+    qint64 lan_ip = 0;   // first octet in the most significant byte
+    qint64 flags = 0;    // 0 TCP, 1 UDP
 };
 
 // The device's port-forwarding rules: table nat_data mirrored in a model, and the
@@ -45,6 +47,9 @@ public:
     bool replaceRows(const QList<pNatTableRow_t> &rows);
 
     QByteArray toByteArray();
+    void writeSection(SectionWriter &writer);
+    // The model's columns as the connection panel names the rule's fields.
+    static QString columnCaption(int column);
 
     // Lets the compiler place the NAT section (once per process).
     static void registerImageSection();

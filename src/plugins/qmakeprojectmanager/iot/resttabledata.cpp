@@ -26,14 +26,6 @@ const char *const RestTableData::QueriesCreateStatement =
 namespace {
 enum QueryColumn { QueryServer = 1, QueryType = 2, QueryTrigger = 3, QueryStatus = 4 };
 
-void appendTexts(SectionWriter &w, std::initializer_list<const QString *> texts)
-{
-    for (const QString *text : texts)
-        w.appendU16(quint16(text->size()));
-    for (const QString *text : texts)
-        w.appendBytes(latin1Text(*text));
-}
-
 QVariantList values(const pREST_ServerObjectRow_t &row)
 {
     return {row.rootUrl, row.authRoutePath, row.expectedTokenName, row.tokenNameForRequests, row.requestHeaders,
@@ -60,6 +52,17 @@ static ModelTableSet::Schema withTokenFields(ModelTableSet::Schema schema)
     schema[RestTableData::Servers].caption = QStringLiteral("REST Table, servers");
     schema[RestTableData::Queries].caption = QStringLiteral("REST Table, queries");
     schema[RestTableData::Queries].unsignedBits = ModelTableSet::unsignedWidths({{16, {"type"}}});
+    schema[RestTableData::Servers].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "RsrvId  "), QT_TRANSLATE_NOOP("TableColumns", "Server Url"),
+        QT_TRANSLATE_NOOP("TableColumns", "Auth Route Path  "), QT_TRANSLATE_NOOP("TableColumns", "ExpectedToken  Name"),
+        QT_TRANSLATE_NOOP("TableColumns", "TokenName For Requests"), QT_TRANSLATE_NOOP("TableColumns", "Request Headers"),
+        QT_TRANSLATE_NOOP("TableColumns", "Request Body")};
+    schema[RestTableData::Queries].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "RqryId"), QT_TRANSLATE_NOOP("TableColumns", "RsrvId"),
+        QT_TRANSLATE_NOOP("TableColumns", "Method"), QT_TRANSLATE_NOOP("TableColumns", "Trigblock"),
+        QT_TRANSLATE_NOOP("TableColumns", "Statusblock"), QT_TRANSLATE_NOOP("TableColumns", "RoutePath"),
+        QT_TRANSLATE_NOOP("TableColumns", "RequestHeader"), QT_TRANSLATE_NOOP("TableColumns", "RequestBody"),
+        QT_TRANSLATE_NOOP("TableColumns", "Object Filter")};
     return schema;
 }
 
@@ -85,33 +88,6 @@ const ModelTableSet::Schema RestTableData::TableSchema = withTokenFields({
      {},
      true},
 });
-
-QByteArray pREST_QueryObjectRow_t::toByteArray() const
-{
-    SectionWriter w;
-    w.appendBytes("24TT");
-    w.appendU16(type);
-    w.appendU16(trigBlockNumber);
-    w.appendU16(statusBlockNumber);
-    appendTexts(w, {&routePath, &requestHeader, &requestBody, &responseObjectFilter});
-    return w.take();
-}
-
-QByteArray pREST_ServerObjectRow_t::toByteArray() const
-{
-    const quint16 count = quint16(queries.size());
-    if (count == 0)
-        return QByteArray();
-    SectionWriter w;
-    w.appendBytes("14TT");
-    w.appendU16(count);
-    w.appendBytes(latin1Field(expectedTokenName, RestTableData::TokenFieldSize));
-    w.appendBytes(latin1Field(tokenNameForRequests, RestTableData::TokenFieldSize));
-    appendTexts(w, {&rootUrl, &authRoutePath, &requestHeaders, &requestBody});
-    for (const pREST_QueryObjectRow_t &query : queries)
-        w.appendBytes(query.toByteArray());
-    return w.take();
-}
 
 RestTableData::RestTableData(SqliteConnector *connector, ProjectDataTree *tree)
     : ModelTableSet(TableSchema, connector, tree)
@@ -175,51 +151,62 @@ void RestTableData::updateQueryModel(const pREST_QueryObjectRow_t &row)
     updateModelRow(Queries, row.rqry_id, values(row));
 }
 
-QByteArray RestTableData::toByteArray()
+void RestTableData::writeTexts(SectionWriter &w, int kind, int row, std::initializer_list<int> columns)
+{
+    // Their lengths first, then their bytes.
+    QVector<QByteArray> bytes;
+    for (int column : columns)
+        bytes.append(w.textBytes(cellText(kind, row, column), TextSize, TextCode::Latin1, storedColumn(kind, column)));
+    int i = 0;
+    for (int column : columns)
+        w.appendCount(bytes.at(i++).size(), 2, tr("%1, %2 length").arg(caption(kind), columnCaption(kind, column).simplified()));
+    i = 0;
+    for (int column : columns)
+        w.appendTextBytes(bytes.at(i++), TextSize, TextCode::Latin1, storedColumn(kind, column));
+}
+
+void RestTableData::writeSection(SectionWriter &w)
 {
     // The query rows of each server, in model order, found in one pass.
     QHash<qint64, QVector<int>> queryRows;
     for (int q = 0; q < model(Queries)->rowCount(); ++q)
-        queryRows[cellNumber(model(Queries)->item(q, QueryServer)->text())].append(q);
-    QList<pREST_ServerObjectRow_t> servers;
+        queryRows[cell(Queries, q, QueryServer)].append(q);
+    int written = 0;
+    for (int r = 0; r < model(Servers)->rowCount(); ++r)
+        written += !queryRows.value(cell(Servers, r, 0)).isEmpty();
+    w.appendFixed("04TT", "section marker");
+    w.appendCount(written, 2, tr("REST Table: servers with queries"));
+    // A server without queries is not written.
     for (int r = 0; r < model(Servers)->rowCount(); ++r) {
-        pREST_ServerObjectRow_t server;
-        server.rsrv_id = int(cellNumber(model(Servers)->item(r, 0)->text()));
-        server.rootUrl = model(Servers)->item(r, 1)->text();
-        server.authRoutePath = model(Servers)->item(r, 2)->text();
-        server.expectedTokenName = model(Servers)->item(r, 3)->text();
-        server.tokenNameForRequests = model(Servers)->item(r, 4)->text();
-        server.requestHeaders = model(Servers)->item(r, 5)->text();
-        server.requestBody = model(Servers)->item(r, 6)->text();
-        const QString queryTable = tr("REST Table, queries of server \"%1\"").arg(server.rootUrl);
-        int shown = 0;
-        for (int q : queryRows.value(server.rsrv_id)) {
-            ++shown;
-            pREST_QueryObjectRow_t query;
-            query.type = quint16(cellNumber(model(Queries)->item(q, QueryType)->text()));
-            query.trigBlockNumber = BlockCells::blockNumber(model(Queries)->item(q, QueryTrigger), m_tree, queryTable, shown);
-            query.statusBlockNumber = BlockCells::blockNumber(model(Queries)->item(q, QueryStatus), m_tree, queryTable, shown);
-            query.routePath = model(Queries)->item(q, 5)->text();
-            query.requestHeader = model(Queries)->item(q, 6)->text();
-            query.requestBody = model(Queries)->item(q, 7)->text();
-            query.responseObjectFilter = model(Queries)->item(q, 8)->text();
-            server.queries.append(query);
-        }
-        servers.append(server);
-    }
-    QByteArray records;
-    quint16 written = 0;
-    for (const pREST_ServerObjectRow_t &server : qAsConst(servers)) {
-        const QByteArray record = server.toByteArray();
-        if (record.isEmpty())
+        const qint64 id = cell(Servers, r, 0);
+        const QVector<int> queries = queryRows.value(id);
+        if (queries.isEmpty())
             continue;
-        records.append(record);
-        ++written;
+        w.setRow(caption(Servers), id);
+        w.appendFixed("14TT", "server marker");
+        w.appendCount(queries.size(), 2, tr("REST Table, server \"%1\": queries").arg(cellText(Servers, r, 1)));
+        w.appendText(cellText(Servers, r, 3), TokenFieldSize, TextCode::Latin1, storedColumn(Servers, 3));
+        w.appendText(cellText(Servers, r, 4), TokenFieldSize, TextCode::Latin1, storedColumn(Servers, 4));
+        writeTexts(w, Servers, r, {1, 2, 5, 6});
+        const QString queryTable = tr("REST Table, queries of server \"%1\"").arg(cellText(Servers, r, 1));
+        int shown = 0;
+        for (int q : queries) {
+            ++shown;
+            w.setRow(caption(Queries), cell(Queries, q, 0));
+            w.appendFixed("24TT", "query marker");
+            w.appendNumber(cell(Queries, q, QueryType), 2, storedColumn(Queries, QueryType));
+            for (int column : {QueryTrigger, QueryStatus})
+                w.appendBlock(BlockCells::blockNumber(model(Queries)->item(q, column), m_tree, queryTable, shown), 2,
+                              storedColumn(Queries, column));
+            writeTexts(w, Queries, q, {5, 6, 7, 8});
+        }
     }
+}
+
+QByteArray RestTableData::toByteArray()
+{
     SectionWriter w;
-    w.appendBytes("04TT");
-    w.appendU16(written);
-    w.appendBytes(records);
+    writeSection(w);
     m_section = w.take();
     return m_section;
 }
@@ -254,5 +241,5 @@ void RestTableData::registerImageSection()
     TableSection::registerCheckedBuilder<RestTableData>(
         ImageSection::Rest, &ProjectDataTree::restTable,
         [](RestTableData &table) { return table.restServerTableModel()->rowCount() > 0; },
-        [](RestTableData &table, BlockNoManager *) { return table.toByteArray(); });
+        [](RestTableData &table, BlockNoManager *, SectionWriter &writer) { table.writeSection(writer); });
 }

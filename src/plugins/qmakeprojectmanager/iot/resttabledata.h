@@ -6,6 +6,8 @@
 #include <QList>
 #include <QString>
 
+#include <initializer_list>
+
 class ProjectDataTree;
 class QStandardItem;
 class QStandardItemModel;
@@ -21,8 +23,6 @@ struct pREST_QueryObjectRow_t
     QString requestHeader;
     QString requestBody;
     QString responseObjectFilter;
-
-    QByteArray toByteArray() const;
 };
 
 struct pREST_ServerObjectRow_t
@@ -34,10 +34,6 @@ struct pREST_ServerObjectRow_t
     QString requestBody;
     QString expectedTokenName;
     QString tokenNameForRequests;
-    QList<pREST_QueryObjectRow_t> queries; // filled only while the section is built
-
-    // The server record followed by its queries; empty for a server without queries.
-    QByteArray toByteArray() const;
 };
 
 // The project's REST client: servers and their queries (tables rest_servers and
@@ -76,6 +72,7 @@ public:
     void updateQueryModel(const pREST_QueryObjectRow_t &row);
 
     QByteArray toByteArray();
+    void writeSection(SectionWriter &writer);
     // What does not fit the section's 16-bit counts and lengths; empty when everything does.
     QStringList sectionLimitErrors() const;
 
@@ -83,6 +80,9 @@ public:
     static void registerImageSection();
 
 private:
+    // Texts of a row that go out with their lengths: the lengths, then the bytes.
+    void writeTexts(SectionWriter &writer, int kind, int row, std::initializer_list<int> columns);
+
     QByteArray m_section;
     ProjectDataTree *m_tree;
 };

@@ -93,12 +93,9 @@ void NewTimeSyncSourceDialog::onBusyBlockSelected(int)
 
 void NewTimeSyncSourceDialog::validateLineEdit(const QString &text)
 {
-    bool allowed = true;
-    if (m_timeSource->currentIndex() == NtpSource) {
-        // An NTP source needs its server: an empty address names none.
-        quint32 address = 0;
-        allowed = Ipv4Address::wholeValue(text, &address);
-    }
+    // The rule Build asks: an NTP source needs its server, the others an empty or a
+    // whole address.
+    const bool allowed = TimeSyncSourceTableData::addressRefusal(qMax(0, m_timeSource->currentIndex()), text).isEmpty();
     okButton()->setEnabled(allowed);
     addAndContinueButton()->setEnabled(allowed);
 }

@@ -10,6 +10,9 @@
 #include "model/blockloaddata.h"
 #include "model/projectdatatree.h"
 
+#include "records/wholenumbertext.h"
+
+#include <QCoreApplication>
 #include <QSqlQuery>
 #include <QStandardItemModel>
 
@@ -26,9 +29,8 @@ const char *const TimeSyncSourceTableData::RemoteUpdateEnabledKey = "TIMESYNCSOU
 
 namespace {
 // Table columns by model column; column 1 (the id) has none.
-const char *const ColumnNames[] = {"orderNo", nullptr, "resourceType", "serverIp",
+const char *const ColumnNames[] = {"orderNo", "rowid", "resourceType", "serverIp",
                                    "serverPort", "statusBlockNo", "manualTrigBlockNo", "busyBlockNo"};
-constexpr int ColumnCount = 8;
 enum Column { OrderColumn = 0, IdColumn = 1, TypeColumn = 2, IpColumn = 3, PortColumn = 4, StatusColumn = 5,
               TriggerColumn = 6, BusyColumn = 7 };
 } // namespace
@@ -90,9 +92,10 @@ void TimeSyncSourceTableData::initTableModels()
                QVariantList(), [this](const QSqlQuery &q) {
                    pTimeSyncTableRow_t row;
                    row.rowid = q.value(0).toInt();
-                   row.resourceType = q.value(1).toInt();
+                   // The numbers as stored, however wide: the section refuses what its fields cannot hold.
+                   row.resourceType = q.value(1).toLongLong();
                    row.serverIp = q.value(2).toString();
-                   row.serverPort = q.value(3).toInt();
+                   row.serverPort = q.value(3).toLongLong();
                    row.statusBlockNo = q.value(4).toInt();
                    row.manualTrigBlockNo = q.value(5).toInt();
                    row.busyBlockNo = q.value(6).toInt();
@@ -194,7 +197,7 @@ void TimeSyncSourceTableData::updateModel(const pTimeSyncTableRow_t &row)
 
 bool TimeSyncSourceTableData::updateDatabaseColumnItem(int column, const QVariant &value, int rowid)
 {
-    if (column < 0 || column >= ColumnCount || !ColumnNames[column])
+    if (column < 0 || column >= ColumnCount || column == IdColumn)
         return false;
     QVariant stored = value;
     // Callers pass the address with its quotes, as the statement once took it.
@@ -245,49 +248,89 @@ QString TimeSyncSourceTableData::lastError() const
     return connector() ? connector()->lastErrorText() : QString();
 }
 
+QString TimeSyncSourceTableData::columnCaption(int column)
+{
+    static const char *const captions[ColumnCount] = {
+        QT_TRANSLATE_NOOP("TableColumns", "Order No"),    QT_TRANSLATE_NOOP("TableColumns", "Id"),
+        QT_TRANSLATE_NOOP("TableColumns", "Resource Type"), QT_TRANSLATE_NOOP("TableColumns", "Server Ip"),
+        QT_TRANSLATE_NOOP("TableColumns", "Server Port"), QT_TRANSLATE_NOOP("TableColumns", "Status Block"),
+        QT_TRANSLATE_NOOP("TableColumns", "Manual Trig Block"), QT_TRANSLATE_NOOP("TableColumns", "Busy Block")};
+    return column >= 0 && column < ColumnCount ? QCoreApplication::translate("TableColumns", captions[column])
+                                               : QString();
+}
+
+QString TimeSyncSourceTableData::settingCaption(const QString &key)
+{
+    if (key == QLatin1String(SyncPeriodKey))
+        return tr("Sync Period(sec)");
+    if (key == QLatin1String(RetryPeriodKey))
+        return tr("Retry Period(sec)");
+    if (key == QLatin1String(LastUpdateTimeKey))
+        return tr("Last Update Time Block");
+    if (key == QLatin1String(LastUpdateMethodKey))
+        return tr("Last Update Method Block");
+    return tr("Remote Update Enabled");
+}
+
+QString TimeSyncSourceTableData::addressRefusal(int resourceType, const QString &text)
+{
+    // An NTP source names its server; the others take an empty address or a whole one.
+    quint32 address = 0;
+    if (resourceType == NtpSource)
+        return FieldRule::ipv4(text);
+    return Ipv4Address::fieldValue(text, &address) ? QString() : Ipv4Address::fieldRule();
+}
+
+void TimeSyncSourceTableData::writeSection(SectionWriter &w)
+{
+    const auto column = [](int c) {
+        return StoredColumn{QLatin1String(TableName), QLatin1String(ColumnNames[c]), columnCaption(c)};
+    };
+    const QString table = tr("Time Sync Source Table");
+    w.appendFixed(QByteArray("\x44\x33\x22\x11", 4), "section marker");
+    w.appendFixedU32(8, "setting count");
+    // The settings as the project stores them, each a whole 32-bit number.
+    for (const char *key : {SyncPeriodKey, RetryPeriodKey, LastUpdateTimeKey, LastUpdateMethodKey,
+                            RemoteUpdateEnabledKey}) {
+        const QString name = QLatin1String(key);
+        w.setRow(tr("Time Sync Settings"), name, name, QStringLiteral("setting_key"));
+        const QString text = settingValue(name);
+        qint64 value = 0;
+        if (!text.isEmpty() && !readWholeNumber(text, &value))
+            value = -1;
+        w.appendNumber(value, 4, StoredColumn{QStringLiteral("programsettings"), QStringLiteral("setting_value"),
+                                              settingCaption(name)});
+    }
+    w.appendCount(m_model->rowCount(), 4, tr("%1: sources").arg(table));
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const auto number = [this, r](int c) { return cellNumber(m_model->item(r, c)->text()); };
+        w.setRow(table, number(IdColumn));
+        const qint64 type = number(TypeColumn);
+        w.appendNumber(type, 4, column(TypeColumn));
+        const QString address = m_model->item(r, IpColumn)->text();
+        const QString rule = addressRefusal(int(type), address);
+        if (!rule.isEmpty())
+            w.refuse(column(IpColumn), rule);
+        // Kept as a number, the first octet its most significant byte.
+        w.appendIpv4(rule.isEmpty() ? address : QString(), false, column(IpColumn), true);
+        w.appendNumber(number(PortColumn), 4, column(PortColumn));
+        // Every source is written; a block that was never chosen or is gone is 0xFFFF.
+        for (int c : {BusyColumn, StatusColumn, TriggerColumn})
+            w.appendBlock(BlockCells::blockNumber(m_model->item(r, c), m_tree, table, r + 1), 4, column(c));
+    }
+}
+
 QByteArray TimeSyncSourceTableData::toByteArray()
 {
-    SectionWriter records;
-    const QString table = tr("Time Sync Source Table");
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        quint32 ip = 0;
-        const bool isIpv4 = Ipv4Address::fieldValue(m_model->item(r, IpColumn)->text(), &ip);
-        records.appendU32(quint32(cellNumber(m_model->item(r, TypeColumn)->text())));
-        records.appendU32(isIpv4 ? ip : 0u);
-        records.appendU32(quint32(cellNumber(m_model->item(r, PortColumn)->text())));
-        // Every source is written; a block that was never chosen or is gone is 0xFFFF.
-        records.appendU32(BlockCells::blockNumber(m_model->item(r, BusyColumn), m_tree, table, r + 1));
-        records.appendU32(BlockCells::blockNumber(m_model->item(r, StatusColumn), m_tree, table, r + 1));
-        records.appendU32(BlockCells::blockNumber(m_model->item(r, TriggerColumn), m_tree, table, r + 1));
-    }
-    const auto setting = [this](const char *key) { return quint32(settingValue(QLatin1String(key)).toInt()); };
     SectionWriter w;
-    w.appendBytes(QByteArray("\x44\x33\x22\x11", 4));
-    w.appendU32(8);
-    w.appendU32(setting(SyncPeriodKey));
-    w.appendU32(setting(RetryPeriodKey));
-    w.appendU32(setting(LastUpdateTimeKey));
-    w.appendU32(setting(LastUpdateMethodKey));
-    w.appendU32(setting(RemoteUpdateEnabledKey));
-    w.appendU32(quint32(m_model->rowCount()));
-    w.appendBytes(records.data());
+    writeSection(w);
     m_section = w.take();
     return m_section;
 }
 
 QStringList TimeSyncSourceTableData::sectionLimitErrors() const
 {
-    QStringList errors;
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        if (cellNumber(m_model->item(r, TypeColumn)->text()) != NtpSource)
-            continue;
-        const QString refusal = FieldRule::ipv4(m_model->item(r, IpColumn)->text());
-        if (!refusal.isEmpty())
-            errors << tr("Time Sync Source Table, row %1, serverIp: %2")
-                          .arg(cellNumber(m_model->item(r, IdColumn)->text()))
-                          .arg(refusal);
-    }
-    return errors;
+    return QStringList();
 }
 
 void TimeSyncSourceTableData::registerImageSection()
@@ -296,5 +339,5 @@ void TimeSyncSourceTableData::registerImageSection()
     TableSection::registerCheckedBuilder<TimeSyncSourceTableData>(
         ImageSection::TimeSync, &ProjectDataTree::timeSyncTable,
         [](TimeSyncSourceTableData &table) { return table.timeSyncTableModel()->rowCount() > 0; },
-        [](TimeSyncSourceTableData &table, BlockNoManager *) { return table.toByteArray(); });
+        [](TimeSyncSourceTableData &table, BlockNoManager *, SectionWriter &writer) { table.writeSection(writer); });
 }

@@ -8,6 +8,7 @@
 #include <QString>
 
 class ProjectDataTree;
+class SectionWriter;
 class QStandardItem;
 class QStandardItemModel;
 
@@ -15,9 +16,9 @@ struct pTimeSyncTableRow_t
 {
     qint32 rowid = 0;
     qint32 orderNo = 0;
-    qint32 resourceType = 0; // 0 RTC, 1 GPS, 2 NTP
+    qint64 resourceType = 0; // 0 RTC, 1 GPS, 2 NTP; as stored, whole
     QString serverIp;        // dotted IPv4, empty for RTC and GPS
-    qint32 serverPort = 0;
+    qint64 serverPort = 0;
     qint32 statusBlockNo = 0xFFFF;
     qint32 manualTrigBlockNo = 0xFFFF;
     qint32 busyBlockNo = 0xFFFF;
@@ -71,10 +72,17 @@ public:
     QString getDbName() const;
     QString lastError() const;
 
+    static constexpr int ColumnCount = 8;
     QByteArray toByteArray();
-    // An NTP source whose server address the section cannot carry, a line each naming
-    // the row; empty when every source fits.
+    void writeSection(SectionWriter &writer);
+    // Nothing beyond the fields: every source's values are refused by the writer.
     QStringList sectionLimitErrors() const;
+    // The model's columns as the panel's header shows them; a setting as its panel names it.
+    static QString columnCaption(int column);
+    static QString settingCaption(const QString &key);
+    // What a source's server address takes: an NTP source's names its server, the others'
+    // are empty or whole; empty when the text is one.
+    static QString addressRefusal(int resourceType, const QString &text);
     // The source type that names its server by address.
     static constexpr int NtpSource = 2;
 

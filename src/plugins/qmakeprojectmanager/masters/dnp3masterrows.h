@@ -4,6 +4,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QVector>
 
 // Rows of the DNP3 master tables. Block fields hold block numbers, 65535 for none.
 
@@ -27,8 +28,6 @@ struct pDNP3Master_SlaveRow_t : MasterSlaveFields
     quint16 txPacket_block = 0xFFFF;
     QList<pDNP3Master_DataObjectRow_t> dataObjects;
 
-    // The slave record followed by its data-object entries.
-    QByteArray toByteArray() const;
 };
 
 struct pDNP3Master_ConnectionRow_t : MasterConnectionFields
@@ -37,8 +36,6 @@ struct pDNP3Master_ConnectionRow_t : MasterConnectionFields
     quint8 slave_count = 0;
     QList<pDNP3Master_SlaveRow_t> slaves;
 
-    // The connection record followed by its slaves; sets slave_count first.
-    QByteArray toByteArray();
 };
 
 // The DNP3 records as the shared master tables take them.
@@ -50,7 +47,9 @@ struct Dnp3MasterRows
     static QVariantList values(const Connection &row);
     static QVariantList values(const Slave &row);
     static QVariantList values(const DataObject &row);
-    static Connection connectionAt(const PanelTableData &tables, int row);
-    static Slave slaveAt(const PanelTableData &tables, int row);
-    static DataObject objectAt(const PanelTableData &tables, int row);
+    // The record fields after the address, port, interface and media of a connection,
+    // and the fields of a slave's and a data object's record.
+    static const QVector<MasterRecordField> ConnectionFields;
+    static const QVector<MasterRecordField> SlaveFields;
+    static const QVector<MasterRecordField> ObjectFields;
 };

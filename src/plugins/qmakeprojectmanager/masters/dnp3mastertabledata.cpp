@@ -30,37 +30,9 @@ QVariantList Dnp3MasterRows::values(const DataObject &r)
     return {r.s_id, qlonglong(r.object_address), r.object_type, r.result_block, r.status_block, r.trig_block};
 }
 
-Dnp3MasterRows::Connection Dnp3MasterRows::connectionAt(const PanelTableData &tables, int row)
-{
-    Connection connection;
-    readConnectionFields(tables, row, &connection);
-    connection.master_adr = quint16(tables.cell(MasterTableData::Connections, row, 5));
-    return connection;
-}
-
-Dnp3MasterRows::Slave Dnp3MasterRows::slaveAt(const PanelTableData &tables, int row)
-{
-    Slave slave;
-    slave.s_id = int(tables.cell(MasterTableData::Slaves, row, 0));
-    quint16 *fields[] = {&slave.slave_address, &slave.integrityPollPeriod, &slave.classDataPollPeriod,
-                         &slave.timeSyncPeriod, &slave.conState_block, &slave.rxPacket_block, &slave.txPacket_block};
-    for (int i = 0; i < 7; ++i)
-        *fields[i] = quint16(tables.cell(MasterTableData::Slaves, row, 2 + i));
-    return slave;
-}
-
-Dnp3MasterRows::DataObject Dnp3MasterRows::objectAt(const PanelTableData &tables, int row)
-{
-    using Kind = MasterTableData::Kind;
-    DataObject object;
-    object.do_id = int(tables.cell(Kind::DataObjects, row, 0));
-    object.object_address = quint32(tables.cell(Kind::DataObjects, row, 2));
-    object.object_type = quint8(tables.cell(Kind::DataObjects, row, 3));
-    object.result_block = quint16(tables.cell(Kind::DataObjects, row, 4));
-    object.status_block = quint16(tables.cell(Kind::DataObjects, row, 5));
-    object.trig_block = quint16(tables.cell(Kind::DataObjects, row, 6));
-    return object;
-}
+const QVector<MasterRecordField> Dnp3MasterRows::ConnectionFields{{5, 2}};
+const QVector<MasterRecordField> Dnp3MasterRows::SlaveFields{{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}, {8, 2}};
+const QVector<MasterRecordField> Dnp3MasterRows::ObjectFields{{2, 4}, {3, 1}, {4, 2}, {5, 2}, {6, 2}};
 
 const MasterTableData::Schema Dnp3MasterTableData::TableSchema = withFieldRules({
     {QStringLiteral("dnp3master_connections"), QStringLiteral("con_id"),
@@ -93,41 +65,19 @@ const MasterTableData::Schema Dnp3MasterTableData::TableSchema = withFieldRules(
    {{16, {"port_number", "master_adr"}}, {8, {"interface_type", "media_type"}}},
    {{16, {"slave_address", "integrityPollPeriod", "classDataPollPeriod", "timeSyncPeriod", "conState_block",
           "rxPacket_block", "txPacket_block"}}},
-   {{32, {"object_address"}}, {8, {"object_type"}}, {16, {"result_block", "status_block", "trig_block"}}});
-
-QByteArray pDNP3Master_SlaveRow_t::toByteArray() const
-{
-    SectionWriter w;
-    for (quint16 field : {slave_address, integrityPollPeriod, classDataPollPeriod, timeSyncPeriod, conState_block,
-                          rxPacket_block, txPacket_block})
-        w.appendU16(field);
-    w.appendBytes(QByteArray(reinterpret_cast<const char *>(reserved), 4));
-    w.appendU16(quint16(dataObjects.size()));
-    for (const pDNP3Master_DataObjectRow_t &object : dataObjects) {
-        w.appendU32(object.object_address);
-        w.appendU8(object.object_type);
-        w.appendU16(object.result_block);
-        w.appendU16(object.status_block);
-        w.appendU16(object.trig_block);
-        w.appendBytes(QByteArray(reinterpret_cast<const char *>(object.reserved), 4));
-    }
-    return w.take();
-}
-
-QByteArray pDNP3Master_ConnectionRow_t::toByteArray()
-{
-    slave_count = quint8(slaves.size());
-    SectionWriter w;
-    w.appendBytes(MasterTableData::addressBytes(ip_address, interface_type));
-    w.appendU16(port_number);
-    w.appendU8(interface_type);
-    w.appendU8(media_type);
-    w.appendU16(master_adr);
-    w.appendU8(slave_count);
-    for (const pDNP3Master_SlaveRow_t &slave : slaves)
-        w.appendBytes(slave.toByteArray());
-    return w.take();
-}
+   {{32, {"object_address"}}, {8, {"object_type"}}, {16, {"result_block", "status_block", "trig_block"}}},
+   {{QT_TRANSLATE_NOOP("TableColumns", "cID"), QT_TRANSLATE_NOOP("TableColumns", "Ip Address"),
+     QT_TRANSLATE_NOOP("TableColumns", "Port No"), QT_TRANSLATE_NOOP("TableColumns", "Interface Type"),
+     QT_TRANSLATE_NOOP("TableColumns", "Media Type"), QT_TRANSLATE_NOOP("TableColumns", "Master Address")},
+    {QT_TRANSLATE_NOOP("TableColumns", "sID"), QT_TRANSLATE_NOOP("TableColumns", "cID"),
+     QT_TRANSLATE_NOOP("TableColumns", "Slave Address"), QT_TRANSLATE_NOOP("TableColumns", "Integrity Poll Period"),
+     QT_TRANSLATE_NOOP("TableColumns", "Class Data Poll Period"), QT_TRANSLATE_NOOP("TableColumns", "Timer Sync Period"),
+     QT_TRANSLATE_NOOP("TableColumns", "Con State Block"), QT_TRANSLATE_NOOP("TableColumns", "Rx Count Block"),
+     QT_TRANSLATE_NOOP("TableColumns", "Tx Count Block")},
+    {QT_TRANSLATE_NOOP("TableColumns", "ID"), QT_TRANSLATE_NOOP("TableColumns", "sID"),
+     QT_TRANSLATE_NOOP("TableColumns", "Object Address"), QT_TRANSLATE_NOOP("TableColumns", "Object Type"),
+     QT_TRANSLATE_NOOP("TableColumns", "ResultBlock"), QT_TRANSLATE_NOOP("TableColumns", "StatusBlock"),
+     QT_TRANSLATE_NOOP("TableColumns", "TrigBlock")}});
 
 Dnp3MasterTableData::Dnp3MasterTableData(SqliteConnector *connector, QObject *parent)
     : MasterTables(TableSchema, connector, parent)
@@ -136,7 +86,10 @@ Dnp3MasterTableData::Dnp3MasterTableData(SqliteConnector *connector, QObject *pa
 
 QByteArray Dnp3MasterTableData::toByteArray(bool)
 {
-    return sectionFromModels();
+    SectionWriter w;
+    writeSection(w);
+    m_section = w.take();
+    return m_section;
 }
 
 QStringList Dnp3MasterTableData::sectionLimitErrors() const
@@ -150,5 +103,5 @@ void Dnp3MasterTableData::registerImageSection()
     TableSection::registerCheckedBuilder<Dnp3MasterTableData>(
         ImageSection::Dnp3, &ProjectDataTree::dnp3Table,
         [](Dnp3MasterTableData &table) { return table.connectionsTableModel()->rowCount() > 0; },
-        [](Dnp3MasterTableData &table, BlockNoManager *) { return table.toByteArray(false); });
+        [](Dnp3MasterTableData &table, BlockNoManager *, SectionWriter &writer) { table.writeSection(writer); });
 }

@@ -6,6 +6,7 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QVector>
 
 // Rows of the IEC 60870-5-103 master tables. Block fields hold block numbers,
 // 65535 for none.
@@ -41,8 +42,6 @@ struct pIEC103Master_SlaveRow_t : MasterSlaveFields
     quint16 txPacket_block = 0;
     QList<pIEC103Master_DataObjectRow_t> dataObjects;
 
-    // The slave record followed by its data objects.
-    QByteArray toByteArray() const;
 };
 
 struct pIEC103Master_ConnectionRow_t : MasterConnectionFields
@@ -52,8 +51,6 @@ struct pIEC103Master_ConnectionRow_t : MasterConnectionFields
     quint8 parity = 0;
     QList<pIEC103Master_SlaveRow_t> slaves;
 
-    // The connection record followed by its slaves; sets slave_count first.
-    QByteArray toByteArray();
 };
 
 // The IEC 103 records as the shared master tables take them.
@@ -65,7 +62,9 @@ struct Iec103MasterRows
     static QVariantList values(const Connection &row);
     static QVariantList values(const Slave &row);
     static QVariantList values(const DataObject &row);
-    static Connection connectionAt(const PanelTableData &tables, int row);
-    static Slave slaveAt(const PanelTableData &tables, int row);
-    static DataObject objectAt(const PanelTableData &tables, int row);
+    // The record fields after the address, port, interface and media of a connection,
+    // and the fields of a slave's and a data object's record.
+    static const QVector<MasterRecordField> ConnectionFields;
+    static const QVector<MasterRecordField> SlaveFields;
+    static const QVector<MasterRecordField> ObjectFields;
 };

@@ -31,41 +31,10 @@ QVariantList Iec103MasterRows::values(const DataObject &r)
             r.quality_block, r.pointtime_block, r.information_number, r.element_index};
 }
 
-Iec103MasterRows::Connection Iec103MasterRows::connectionAt(const PanelTableData &tables, int row)
-{
-    Connection connection;
-    readConnectionFields(tables, row, &connection);
-    connection.link_adr = quint8(tables.cell(MasterTableData::Connections, row, 5));
-    connection.parity = quint8(tables.cell(MasterTableData::Connections, row, 6));
-    return connection;
-}
-
-Iec103MasterRows::Slave Iec103MasterRows::slaveAt(const PanelTableData &tables, int row)
-{
-    Slave slave;
-    slave.s_id = int(tables.cell(MasterTableData::Slaves, row, 0));
-    quint16 *fields[] = {&slave.asdu_address, &slave.generalInterrogationPeriod, &slave.timeSyncPeriod,
-                         &slave.conState_block, &slave.rxPacket_block, &slave.txPacket_block};
-    for (int i = 0; i < 6; ++i)
-        *fields[i] = quint16(tables.cell(MasterTableData::Slaves, row, 2 + i));
-    return slave;
-}
-
-Iec103MasterRows::DataObject Iec103MasterRows::objectAt(const PanelTableData &tables, int row)
-{
-    using Kind = MasterTableData::Kind;
-    DataObject object;
-    object.do_id = int(tables.cell(Kind::DataObjects, row, 0));
-    object.asdu_address = quint16(tables.cell(Kind::DataObjects, row, 2));
-    object.point_type = quint8(tables.cell(Kind::DataObjects, row, 3));
-    object.function_type = quint8(tables.cell(Kind::DataObjects, row, 4));
-    object.pointvalue_block = quint16(tables.cell(Kind::DataObjects, row, 5));
-    object.quality_block = quint16(tables.cell(Kind::DataObjects, row, 6));
-    object.pointtime_block = quint16(tables.cell(Kind::DataObjects, row, 7));
-    object.information_number = quint8(tables.cell(Kind::DataObjects, row, 8));
-    object.element_index = quint8(tables.cell(Kind::DataObjects, row, 9));
-    return object;
-}
+const QVector<MasterRecordField> Iec103MasterRows::ConnectionFields{{5, 1}, {6, 1}};
+const QVector<MasterRecordField> Iec103MasterRows::SlaveFields{{2, 2}, {3, 2}, {4, 2}, {5, 2}, {6, 2}, {7, 2}};
+const QVector<MasterRecordField> Iec103MasterRows::ObjectFields{{2, 2}, {3, 1}, {4, 1}, {8, 1}, {9, 1},
+                                                                {5, 2}, {6, 2}, {7, 2}};
 
 const MasterTableData::Schema IEC103MasterTableData::TableSchema = withFieldRules({
     {QStringLiteral("IEC103master_connections"), QStringLiteral("con_id"),
@@ -100,45 +69,20 @@ const MasterTableData::Schema IEC103MasterTableData::TableSchema = withFieldRule
    {{16, {"asdu_address", "generalInterrogationPeriod", "timeSyncPeriod", "conState_block", "rxPacket_block",
           "txPacket_block"}}},
    {{16, {"asdu_address", "pointvalue_block", "quality_block", "pointtime_block"}},
-    {8, {"point_type", "function_type", "information_number", "element_index"}}});
-
-QByteArray pIEC103Master_SlaveRow_t::toByteArray() const
-{
-    SectionWriter w;
-    for (quint16 field : {asdu_address, generalInterrogationPeriod, timeSyncPeriod, conState_block, rxPacket_block,
-                          txPacket_block})
-        w.appendU16(field);
-    w.appendBytes(QByteArray(reinterpret_cast<const char *>(reserved), 4));
-    w.appendU16(quint16(dataObjects.size()));
-    for (const pIEC103Master_DataObjectRow_t &object : dataObjects) {
-        w.appendU16(object.asdu_address);
-        w.appendU8(object.point_type);
-        w.appendU8(object.function_type);
-        w.appendU8(object.information_number);
-        w.appendU8(object.element_index);
-        w.appendU16(object.pointvalue_block);
-        w.appendU16(object.quality_block);
-        w.appendU16(object.pointtime_block);
-        w.appendBytes(QByteArray(reinterpret_cast<const char *>(object.reserved), 4));
-    }
-    return w.take();
-}
-
-QByteArray pIEC103Master_ConnectionRow_t::toByteArray()
-{
-    slave_count = quint8(slaves.size());
-    SectionWriter w;
-    w.appendBytes(MasterTableData::addressBytes(ip_address, interface_type));
-    w.appendU16(port_number);
-    w.appendU8(interface_type);
-    w.appendU8(media_type);
-    w.appendU8(link_adr);
-    w.appendU8(parity);
-    w.appendU8(slave_count);
-    for (const pIEC103Master_SlaveRow_t &slave : slaves)
-        w.appendBytes(slave.toByteArray());
-    return w.take();
-}
+    {8, {"point_type", "function_type", "information_number", "element_index"}}},
+   {{QT_TRANSLATE_NOOP("TableColumns", "cID"), QT_TRANSLATE_NOOP("TableColumns", "Ip Address"),
+     QT_TRANSLATE_NOOP("TableColumns", "Port No"), QT_TRANSLATE_NOOP("TableColumns", "Interface Type"),
+     QT_TRANSLATE_NOOP("TableColumns", "Media Type"), QT_TRANSLATE_NOOP("TableColumns", "Master Address"),
+     QT_TRANSLATE_NOOP("TableColumns", "Parity")},
+    {QT_TRANSLATE_NOOP("TableColumns", "sID"), QT_TRANSLATE_NOOP("TableColumns", "cID"),
+     QT_TRANSLATE_NOOP("TableColumns", "Link Address"), QT_TRANSLATE_NOOP("TableColumns", "Integrity Poll Period"),
+     QT_TRANSLATE_NOOP("TableColumns", "Timer Sync Period"), QT_TRANSLATE_NOOP("TableColumns", "Con State Block"),
+     QT_TRANSLATE_NOOP("TableColumns", "Rx Count Block"), QT_TRANSLATE_NOOP("TableColumns", "Tx Count Block")},
+    {QT_TRANSLATE_NOOP("TableColumns", "ID"), QT_TRANSLATE_NOOP("TableColumns", "sID"),
+     QT_TRANSLATE_NOOP("TableColumns", "Asdu Address"), QT_TRANSLATE_NOOP("TableColumns", "Point Type"),
+     QT_TRANSLATE_NOOP("TableColumns", "Function Type"), QT_TRANSLATE_NOOP("TableColumns", "PointValueBlock"),
+     QT_TRANSLATE_NOOP("TableColumns", "QualityBlock"), QT_TRANSLATE_NOOP("TableColumns", "PointTimeBlock"),
+     QT_TRANSLATE_NOOP("TableColumns", "Information Nuber"), QT_TRANSLATE_NOOP("TableColumns", "Element Index")}});
 
 IEC103MasterTableData::IEC103MasterTableData(SqliteConnector *connector, QObject *parent)
     : MasterTables(TableSchema, connector, parent)
@@ -179,7 +123,10 @@ int IEC103MasterTableData::importDataObjectRowtoDatabase(const pIEC103Master_Dat
 
 QByteArray IEC103MasterTableData::toByteArray()
 {
-    return sectionFromModels();
+    SectionWriter w;
+    writeSection(w);
+    m_section = w.take();
+    return m_section;
 }
 
 QStringList IEC103MasterTableData::sectionLimitErrors() const
@@ -193,5 +140,5 @@ void IEC103MasterTableData::registerImageSection()
     TableSection::registerCheckedBuilder<IEC103MasterTableData>(
         ImageSection::Iec103, &ProjectDataTree::iec103Table,
         [](IEC103MasterTableData &table) { return table.connectionsTableModel()->rowCount() > 0; },
-        [](IEC103MasterTableData &table, BlockNoManager *) { return table.toByteArray(); });
+        [](IEC103MasterTableData &table, BlockNoManager *, SectionWriter &writer) { table.writeSection(writer); });
 }

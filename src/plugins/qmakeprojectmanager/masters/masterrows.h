@@ -16,8 +16,13 @@ struct MasterConnectionFields
     quint8 media_type = 0;
 };
 
-// The shared cells of a connection row: id, address, port, interface and media.
-void readConnectionFields(const PanelTableData &tables, int row, MasterConnectionFields *fields);
+// Where a record of a master's section takes its stored values: each model column
+// written at its width in bytes, in record order.
+struct MasterRecordField
+{
+    int column;
+    int bytes;
+};
 
 struct MasterSlaveFields
 {

@@ -4,6 +4,7 @@
 
 #include "comm/crc16modbus.h"
 #include "database/sectionwriter.h"
+#include "records/wholenumbertext.h"
 
 #include <QHash>
 #include <QStandardItemModel>
@@ -19,24 +20,16 @@ constexpr int BaudRates = 8;
 
 } // namespace
 
-void readConnectionFields(const PanelTableData &tables, int row, MasterConnectionFields *fields)
-{
-    using Kind = MasterTableData::Kind;
-    fields->con_id = int(tables.cell(Kind::Connections, row, 0));
-    fields->ip_address = tables.cellText(Kind::Connections, row, 1);
-    fields->port_number = quint16(tables.cell(Kind::Connections, row, 2));
-    fields->interface_type = quint8(tables.cell(Kind::Connections, row, 3));
-    fields->media_type = quint8(tables.cell(Kind::Connections, row, 4));
-}
-
 MasterTableData::MasterTableData(const Schema &schema, SqliteConnector *connector, QObject *parent)
     : ModelTableSet(schema, connector, parent)
 {
 }
 
 MasterTableData::Schema MasterTableData::withFieldRules(Schema schema, const QString &name, Widths connections,
-                                                        Widths slaves, Widths objects)
+                                                        Widths slaves, Widths objects, const QVector<QStringList> &captions)
 {
+    for (int kind = Connections; kind <= DataObjects; ++kind)
+        schema[kind].captions = captions.value(kind);
     const char *const tables[] = {"connections", "slaves", "data objects"};
     const Widths widths[] = {connections, slaves, objects};
     for (int kind = Connections; kind <= DataObjects; ++kind) {
@@ -109,25 +102,51 @@ QStringList MasterTableData::sectionLimitErrors(const QString &name, int connect
     return errors;
 }
 
-QByteArray MasterTableData::wrapSection(const QByteArray &body, int connections)
+void MasterTableData::writeRecords(SectionWriter &w, const QVector<MasterRecordField> &connectionFields,
+                                   const QVector<MasterRecordField> &slaveFields,
+                                   const QVector<MasterRecordField> &objectFields)
 {
-    SectionWriter w;
-    w.appendBytes(QByteArray(Marker, 4));
-    const quint16 length = quint16(body.size());
-    w.appendU16(length);
-    w.appendU16(crc16Modbus(body.constData(), length));
-    w.appendU8(quint8(connections));
-    w.appendBytes(body);
-    return w.take();
-}
-
-QByteArray MasterTableData::addressBytes(const QString &text, int interfaceType)
-{
-    SectionWriter w;
-    if (interfaceType == SerialInterface) {
-        w.appendU32(quint32(qint32(text.toInt())));
-        return w.take();
+    const auto fields = [this, &w](int kind, int row, const QVector<MasterRecordField> &layout) {
+        for (const MasterRecordField &field : layout)
+            w.appendNumber(cell(kind, row, field.column), field.bytes, storedColumn(kind, field.column));
+    };
+    const QList<SectionConnection> tree = sectionTree();
+    w.appendFixed(QByteArray(Marker, 4), "section marker");
+    const int lengthAt = w.reserveCount(2, "body length");
+    const int crcAt = w.reserveCount(2, "body checksum");
+    w.appendCount(tree.size(), 1, caption(Connections));
+    const int body = w.size();
+    for (const SectionConnection &connection : tree) {
+        const int c = connection.row;
+        w.setRow(caption(Connections), cell(Connections, c, 0));
+        // A serial link keeps its baud rate's number where a network link keeps its address.
+        const QString address = cellText(Connections, c, 1);
+        if (cell(Connections, c, 3) == SerialInterface) {
+            qint64 baud = -1;
+            if (!readWholeNumber(address, &baud))
+                baud = -1;
+            w.appendNumber(baud, 4, storedColumn(Connections, 1));
+        } else {
+            w.appendIpv4(address, true, storedColumn(Connections, 1));
+        }
+        fields(Connections, c, {{2, 2}, {3, 1}, {4, 1}});
+        fields(Connections, c, connectionFields);
+        w.appendCount(connection.slaves.size(), 1,
+                      tr("%1, row %2: slaves").arg(caption(Connections)).arg(cell(Connections, c, 0)));
+        for (const SectionSlave &slave : connection.slaves) {
+            w.setRow(caption(Slaves), cell(Slaves, slave.row, 0));
+            fields(Slaves, slave.row, slaveFields);
+            w.appendZeros(4);
+            w.appendCount(slave.objectRows.size(), 2,
+                          tr("%1, row %2: data objects").arg(caption(Slaves)).arg(cell(Slaves, slave.row, 0)));
+            for (int object : slave.objectRows) {
+                w.setRow(caption(DataObjects), cell(DataObjects, object, 0));
+                fields(DataObjects, object, objectFields);
+                w.appendZeros(4);
+            }
+        }
     }
-    w.appendIpv4Text(text);
-    return w.take();
+    const QByteArray bytes = w.data().mid(body);
+    w.patch(lengthAt, quint32(bytes.size()), 2);
+    w.patch(crcAt, crc16Modbus(bytes.constData(), quint16(bytes.size())), 2);
 }

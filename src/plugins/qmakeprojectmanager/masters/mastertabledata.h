@@ -1,6 +1,7 @@
 #pragma once
 
 #include "database/modeltableset.h"
+#include "masters/masterrows.h"
 
 #include <QByteArray>
 #include <QList>
@@ -27,14 +28,11 @@ public:
 
     MasterTableData(const Schema &schema, SqliteConnector *connector, QObject *parent);
     // The schema with the tables' captions under the protocol's name, the connection's
-    // address kept as one, and the widths of each table's numbers as its record keeps them.
+    // address kept as one, the widths of each table's numbers as its record keeps them,
+    // and each table's column captions as the panel shows them.
     static Schema withFieldRules(Schema schema, const QString &name, Widths connections, Widths slaves,
-                                 Widths objects);
+                                 Widths objects, const QVector<QStringList> &captions);
 
-    // The section's frame: marker, body length, CRC of the body, connection count.
-    static QByteArray wrapSection(const QByteArray &body, int connections);
-    // A connection's four address bytes: a serial link's number, else the octets.
-    static QByteArray addressBytes(const QString &text, int interfaceType);
 
     // The model rows that go into the section, grouped in one pass: every connection
     // row in model order with its slave rows, each with its data-object rows.
@@ -53,6 +51,11 @@ public:
     QStringList sectionLimitErrors(const QString &name, int connectionBytes, int slaveBytes, int objectBytes) const;
 
 protected:
+    // The section: marker, body length, CRC of the body, connection count, then each
+    // connection's record (address, port, interface, media and its own fields), its
+    // slaves' and their data objects'; every stored value whole or refused.
+    void writeRecords(SectionWriter &writer, const QVector<MasterRecordField> &connectionFields,
+                      const QVector<MasterRecordField> &slaveFields, const QVector<MasterRecordField> &objectFields);
     // A serial connection keeps its baud rate's number where others keep their address.
     bool storedFieldApplies(int kind, int row, const QString &column) const override;
 

@@ -44,29 +44,11 @@ public:
     int updateDataObjectDatabaseRow(const DataObject &row) { return updateDatabase(DataObjects, row.do_id, row); }
     void updateDataObjectModel(const DataObject &row) { updateModelRow(DataObjects, row.do_id, Rows::values(row)); }
 
-protected:
     // The section from the models in their current row order: each connection with
     // its slaves, each slave with its data objects.
-    QByteArray sectionFromModels()
+    void writeSection(SectionWriter &writer)
     {
-        QByteArray body;
-        const QList<SectionConnection> tree = sectionTree();
-        for (const SectionConnection &c : tree) {
-            Connection connection = Rows::connectionAt(*this, c.row);
-            for (const SectionSlave &s : c.slaves) {
-                Slave slave = Rows::slaveAt(*this, s.row);
-                slave.con_id = connection.con_id;
-                for (int o : s.objectRows) {
-                    DataObject object = Rows::objectAt(*this, o);
-                    object.s_id = slave.s_id;
-                    slave.dataObjects.append(object);
-                }
-                connection.slaves.append(slave);
-            }
-            body += connection.toByteArray();
-        }
-        m_section = wrapSection(body, tree.size());
-        return m_section;
+        writeRecords(writer, Rows::ConnectionFields, Rows::SlaveFields, Rows::ObjectFields);
     }
 
 private:

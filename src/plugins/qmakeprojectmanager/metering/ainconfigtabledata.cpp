@@ -10,7 +10,11 @@
 #include "records/floattext.h"
 #include "records/wholenumbertext.h"
 
+#include <QCoreApplication>
 #include <QMap>
+#include <QVector>
+
+#include <cstring>
 #include <QSet>
 #include <QSqlQuery>
 #include <QStandardItem>
@@ -49,6 +53,24 @@ qint64 integerOf(const QString &text)
 {
     qint64 value = 0;
     return readInteger(text, &value) ? value : 0;
+}
+
+// A stored alfa as its cell shows it: as the float it is, or as the number the table
+// holds when no float holds it (Build refuses that).
+QString realText(double value)
+{
+    const double most = double(std::numeric_limits<float>::max());
+    return value >= -most && value <= most ? floatText(float(value)) : QString::number(value, 'g', 17);
+}
+
+double realOfText(const QString &text)
+{
+    float single = 0;
+    if (readRealNumber(text, &single))
+        return double(single);
+    bool ok = false;
+    const double value = text.trimmed().toDouble(&ok);
+    return ok ? value : std::numeric_limits<double>::quiet_NaN();
 }
 
 } // namespace
@@ -110,10 +132,34 @@ pAinConfigRow_t AinConfigTableData::defaultRow(int offset) const
     pAinConfigRow_t row;
     row.blockNo = -1;
     row.mean_size = m_rtd ? 64 : 32;
-    row.options = AlfaEnabled | Rounding | typeBits(m_rtd ? 1 : 0);
-    row.offset = quint8(offset);
-    row.alfa = DefaultAlfa;
+    row.alfaEnabled = 1;
+    row.rounding = 1;
+    row.inputType = m_rtd ? 1 : 0;
+    row.offset = offset;
+    row.alfa = double(DefaultAlfa);
     return row;
+}
+
+QString AinConfigTableData::caption() const
+{
+    return m_rtd ? tr("RTD Input Configuration Table") : tr("Analog Input Configuration Table");
+}
+
+QString AinConfigTableData::columnCaption(int column) const
+{
+    static const char *const captions[ColumnCount] = {
+        QT_TRANSLATE_NOOP("TableColumns", "Block No"),         QT_TRANSLATE_NOOP("TableColumns", "Offset"),
+        QT_TRANSLATE_NOOP("TableColumns", "Alpha Enabled"),    QT_TRANSLATE_NOOP("TableColumns", "Alpha"),
+        QT_TRANSLATE_NOOP("TableColumns", "Meansize"),         QT_TRANSLATE_NOOP("TableColumns", "Rounding Enabled"),
+        QT_TRANSLATE_NOOP("TableColumns", "Voltage/Current\nInput"), QT_TRANSLATE_NOOP("TableColumns", "Include in\nProject")};
+    if (column == InputTypeColumn && m_rtd)
+        return QCoreApplication::translate("TableColumns", "Sensor\nType");
+    return column >= 0 && column < ColumnCount ? QCoreApplication::translate("TableColumns", captions[column]) : QString();
+}
+
+StoredColumn AinConfigTableData::storedColumn(int column) const
+{
+    return {tableName(), columnName(column), columnCaption(column)};
 }
 
 bool AinConfigTableData::createTables()
@@ -151,13 +197,14 @@ void AinConfigTableData::resetRows(int count)
 
 void AinConfigTableData::appendModelRow(const pAinConfigRow_t &row)
 {
+    // The numbers as stored, however wide: the section refuses what its fields cannot hold.
     const QString texts[ColumnCount] = {QString::number(row.blockNo),
                                         paddedId(row.offset, OffsetWidth),
-                                        QString::number((row.options & AlfaEnabled) ? 1 : 0),
-                                        floatText(row.alfa),
+                                        QString::number(row.alfaEnabled),
+                                        realText(row.alfa),
                                         QString::number(row.mean_size),
-                                        QString::number((row.options & Rounding) ? 1 : 0),
-                                        QString::number(inputType(row.options)),
+                                        QString::number(row.rounding),
+                                        QString::number(row.inputType),
                                         QStringLiteral("1")};
     QList<QStandardItem *> items;
     for (int column = 0; column < ColumnCount; ++column) {
@@ -169,8 +216,7 @@ void AinConfigTableData::appendModelRow(const pAinConfigRow_t &row)
 
 QVariantList AinConfigTableData::rowValues(const pAinConfigRow_t &row) const
 {
-    return {row.blockNo, row.offset, (row.options & AlfaEnabled) ? 1 : 0, double(row.alfa), row.mean_size,
-            (row.options & Rounding) ? 1 : 0, inputType(row.options)};
+    return {row.blockNo, row.offset, row.alfaEnabled, row.alfa, row.mean_size, row.rounding, row.inputType};
 }
 
 void AinConfigTableData::initTableModels()
@@ -204,13 +250,17 @@ void AinConfigTableData::selectStoredRows(const QString &where, const QVariantLi
                    + where,
                values, [&take](const QSqlQuery &q) {
                    pAinConfigRow_t row;
-                   row.blockNo = q.value(1).toInt();
-                   row.offset = quint8(q.value(2).toInt() & 0xFF);
-                   row.alfa = q.value(4).toFloat();
-                   row.mean_size = quint16(q.value(5).toInt());
-                   row.options = quint8((q.value(3).toInt() > 0 ? AlfaEnabled : 0) | (q.value(6).toInt() > 0 ? Rounding : 0)
-                                        | typeBits(q.value(7).toInt() & 0xFF));
-                   take(q.value(2).toInt(), row);
+                   row.blockNo = q.value(1).toLongLong();
+                   row.offset = q.value(2).toLongLong();
+                   row.alfaEnabled = q.value(3).toLongLong();
+                   bool real = false;
+                   row.alfa = q.value(4).toDouble(&real);
+                   if (!real)
+                       row.alfa = std::numeric_limits<double>::quiet_NaN();
+                   row.mean_size = q.value(5).toLongLong();
+                   row.rounding = q.value(6).toLongLong();
+                   row.inputType = q.value(7).toLongLong();
+                   take(int(qBound<qint64>(-1, row.offset, std::numeric_limits<int>::max())), row);
                });
 }
 
@@ -421,29 +471,54 @@ bool AinConfigTableData::updateCell(QStandardItem *item, QString *refused)
     return executeQuery(QStringLiteral("UPDATE %1 SET %2 = ? WHERE offset = ?").arg(table, name), {value, offset}) != -1;
 }
 
+void AinConfigTableData::writeSection(SectionWriter &w)
+{
+    // The model row of each input; an input without one keeps its defaults.
+    QVector<int> rowOf(m_count, -1);
+    for (int r = 0; r < m_model->rowCount(); ++r) {
+        const qint64 offset = integerOf(m_model->item(r, OffsetColumn)->text());
+        if (offset >= 0 && offset < m_count)
+            rowOf[int(offset)] = r;
+    }
+    static const QVector<int> typeCodes{0, 1, 3, 2}; // input type n in bits 3 (low) and 4
+    const QString table = caption();
+    // The records number their inputs in one byte.
+    constexpr int MostInputs = 256;
+    if (m_count > MostInputs)
+        w.refuse(StoredColumn{tableName(), columnName(OffsetColumn), columnCaption(OffsetColumn)},
+                 tr("%1 inputs; the section numbers at most %2.").arg(m_count).arg(MostInputs));
+    w.reserve(8 * qMin(m_count, MostInputs));
+    for (int offset = 0; offset < qMin(m_count, MostInputs); ++offset) {
+        w.setRow(table, paddedId(offset, OffsetWidth), offset, QStringLiteral("offset"));
+        const int r = rowOf.at(offset);
+        if (r < 0) {
+            const pAinConfigRow_t row = defaultRow(offset);
+            w.appendFixedU16(quint16(row.mean_size), "default mean size");
+            w.appendFixedU8(quint8((row.alfaEnabled ? AlfaEnabled : 0) | (row.rounding ? Rounding : 0)
+                                   | typeBits(int(row.inputType))),
+                            "default options");
+            w.appendCount(offset, 1, tr("%1, input number").arg(table));
+            const float alfa = DefaultAlfa;
+            quint32 bits = 0;
+            std::memcpy(&bits, &alfa, sizeof bits);
+            w.appendFixedU32(bits, "default alfa");
+            continue;
+        }
+        const auto text = [this, r](int column) { return m_model->item(r, column)->text(); };
+        w.appendNumber(integerOf(text(MeanSizeColumn)), 2, storedColumn(MeanSizeColumn));
+        w.packBits(integerOf(text(AlfaEnabledColumn)), 1, 0, storedColumn(AlfaEnabledColumn));
+        w.packBits(integerOf(text(RoundingColumn)), 1, 1, storedColumn(RoundingColumn));
+        w.packCode(integerOf(text(InputTypeColumn)), typeCodes, 3, storedColumn(InputTypeColumn));
+        w.appendPacked(1);
+        w.appendCount(offset, 1, tr("%1, input number").arg(table));
+        w.appendReal(realOfText(text(AlfaColumn)), storedColumn(AlfaColumn));
+    }
+}
+
 QByteArray AinConfigTableData::toByteArray()
 {
-    resetRows(m_count);
-    for (int r = 0; r < m_model->rowCount(); ++r) {
-        const auto text = [this, r](int column) { return m_model->item(r, column)->text(); };
-        const qint64 offset = integerOf(text(OffsetColumn));
-        if (offset < 0 || offset >= m_count)
-            continue;
-        pAinConfigRow_t &row = m_rows[int(offset)];
-        row.offset = quint8(offset);
-        row.alfa = floatOfText(text(AlfaColumn).trimmed());
-        row.mean_size = quint16(integerOf(text(MeanSizeColumn)));
-        row.options = quint8((integerOf(text(AlfaEnabledColumn)) > 0 ? AlfaEnabled : 0)
-                             | (integerOf(text(RoundingColumn)) > 0 ? Rounding : 0)
-                             | typeBits(int(integerOf(text(InputTypeColumn)) & 0xFF)));
-    }
     SectionWriter w;
-    for (const pAinConfigRow_t &row : qAsConst(m_rows)) {
-        w.appendU16(row.mean_size);
-        w.appendU8(row.options);
-        w.appendU8(row.offset);
-        w.appendFloat(row.alfa);
-    }
+    writeSection(w);
     m_section = w.take();
     return m_section;
 }
@@ -451,11 +526,11 @@ QByteArray AinConfigTableData::toByteArray()
 namespace {
 // The table follows the device set of the moment first.
 template <int InputType>
-QByteArray sectionForDeviceSet(AinConfigTableData &table, BlockNoManager *numbers)
+void sectionForDeviceSet(AinConfigTableData &table, BlockNoManager *numbers, SectionWriter &writer)
 {
     if (numbers)
         table.maxCountChanged(numbers->maxPossibleCount(InputType));
-    return table.toByteArray();
+    table.writeSection(writer);
 }
 } // namespace
 

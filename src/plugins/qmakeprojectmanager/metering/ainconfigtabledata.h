@@ -10,17 +10,22 @@
 #include <functional>
 
 class ProjectDataTree;
+class SectionWriter;
+struct StoredColumn;
 class QStandardItem;
 class QStandardItemModel;
 
-// One input's settings as the device image carries them (8 bytes from mean_size on).
+// One input's settings as the table stores them, each number whole (the device image
+// carries them in 8 bytes from mean_size on, where each must fit its field).
 struct pAinConfigRow_t
 {
-    qint32 blockNo = -1;
-    quint16 mean_size = 0;
-    quint8 options = 0;
-    quint8 offset = 0;
-    float alfa = 0.995f;
+    qint64 blockNo = -1;
+    qint64 offset = 0;
+    qint64 alfaEnabled = 1;
+    double alfa = 0.995f;
+    qint64 mean_size = 0;
+    qint64 rounding = 1;
+    qint64 inputType = 0;
 };
 
 // The settings of one kind of physical input (analogue, or RTD): one row per input
@@ -62,6 +67,14 @@ public:
     static QString refusal(int column, const QString &text, QVariant *value, const QString &caption = QString());
 
     QByteArray toByteArray();
+    // The section through the writer: one record per input of the count, each stored
+    // value whole or refused.
+    void writeSection(SectionWriter &writer);
+    // The model's columns as the panel's header shows them, and where they are stored.
+    QString columnCaption(int column) const;
+    StoredColumn storedColumn(int column) const;
+    // The table as refusals name it.
+    QString caption() const;
 
     // The input-type code of the option bits and back (0, 1, 2, 3: none, bit 3, bits 3
     // and 4, bit 4; anything else none).

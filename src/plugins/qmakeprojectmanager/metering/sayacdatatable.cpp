@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <QCoreApplication>
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
@@ -139,6 +140,7 @@ const ModelTableSet::Schema SayacDataTable::TableSchema = [] {
     };
     schema[Commands].hexByteColumns.insert(QStringLiteral("cmd_str"), SayacFields::CommandBytes);
     schema[Meters].latin1TextBytes.insert(QStringLiteral("prefix"), SayacFields::PrefixBytes);
+    schema[Meters].latin1TextBytes.insert(QStringLiteral("password"), pSayac_DataRow_t::PasswordSize);
     schema[ObisCodes].latin1TextBytes.insert(QStringLiteral("obis_name"), SayacFields::ObisNameBytes);
     // The widths the records keep the numbers in (the scaler is signed).
     schema[Meters].unsignedBits = unsignedWidths(
@@ -148,9 +150,30 @@ const ModelTableSet::Schema SayacDataTable::TableSchema = [] {
          {8, {"serport_mux", "databit", "parbit", "stopbit"}}});
     schema[ObisCodes].unsignedBits =
         unsignedWidths({{8, {"code1_type", "code2_type"}}, {16, {"code1_value", "code2_value"}}});
+    schema[ObisCodes].signedBits = unsignedWidths({{8, {"scaler"}}});
     const char *const tables[] = {"meters", "OBIS codes", "commands"};
     for (int kind = Meters; kind <= Commands; ++kind)
         schema[kind].caption = QStringLiteral("Meter reading, %1").arg(QLatin1String(tables[kind]));
+    schema[Meters].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "SID"),           QT_TRANSLATE_NOOP("TableColumns", "Meter Ser. Prefix"),
+        QT_TRANSLATE_NOOP("TableColumns", "Meter Serial"),  QT_TRANSLATE_NOOP("TableColumns", "Err Count Ind"),
+        QT_TRANSLATE_NOOP("TableColumns", "Rx Count Ind"),  QT_TRANSLATE_NOOP("TableColumns", "Start Baud"),
+        QT_TRANSLATE_NOOP("TableColumns", "Modc Baud"),     QT_TRANSLATE_NOOP("TableColumns", "Protocol"),
+        QT_TRANSLATE_NOOP("TableColumns", "Logi Name Ref"), QT_TRANSLATE_NOOP("TableColumns", "Auth Type"),
+        QT_TRANSLATE_NOOP("TableColumns", "Client Address"), QT_TRANSLATE_NOOP("TableColumns", "Physical Server"),
+        QT_TRANSLATE_NOOP("TableColumns", "Logical Server"), QT_TRANSLATE_NOOP("TableColumns", "Meter Port"),
+        QT_TRANSLATE_NOOP("TableColumns", "Meter IP"),      QT_TRANSLATE_NOOP("TableColumns", "Pwd Len"),
+        QT_TRANSLATE_NOOP("TableColumns", "Password"),      QT_TRANSLATE_NOOP("TableColumns", "SeriPort Mux"),
+        QT_TRANSLATE_NOOP("TableColumns", "DataBit"),       QT_TRANSLATE_NOOP("TableColumns", "ParityBit"),
+        QT_TRANSLATE_NOOP("TableColumns", "StopBit")};
+    schema[ObisCodes].captions = QStringList{
+        QT_TRANSLATE_NOOP("TableColumns", "ObiD"),       QT_TRANSLATE_NOOP("TableColumns", "SID"),
+        QT_TRANSLATE_NOOP("TableColumns", "Obis Name"),  QT_TRANSLATE_NOOP("TableColumns", "Code1 Tip"),
+        QT_TRANSLATE_NOOP("TableColumns", "Code1 Value"), QT_TRANSLATE_NOOP("TableColumns", "Code2 Tip"),
+        QT_TRANSLATE_NOOP("TableColumns", "Code2 Value"), QT_TRANSLATE_NOOP("TableColumns", "Scaler")};
+    schema[Commands].captions = QStringList{QT_TRANSLATE_NOOP("TableColumns", "PCID"),
+                                            QT_TRANSLATE_NOOP("TableColumns", "SID"),
+                                            QT_TRANSLATE_NOOP("TableColumns", "Command Content")};
     return schema;
 }();
 
@@ -185,10 +208,10 @@ void SayacDataTable::adjustLoadedRow(int kind, const QSqlQuery &query, const QSt
 {
     if (kind != Meters)
         return;
-    pSayac_DataRow_t row;
-    row.password_len = quint16(values->value(14).toInt());
-    row.setPassword(passwordOf(query.value(columns.indexOf(QStringLiteral("password")) + 1)));
-    (*values)[15] = row.passwordText();
+    // The password as stored, whole: Build refuses one its field cannot hold. An empty
+    // password is stored as 0.
+    const QString password = passwordOf(query.value(columns.indexOf(QStringLiteral("password")) + 1));
+    (*values)[15] = values->value(14).toLongLong() == 0 && password == QLatin1String("0") ? QString() : password;
 }
 
 QVariantList SayacDataTable::sayacValues(const pSayac_DataRow_t &row, const QVariant &password)
@@ -336,63 +359,112 @@ QList<pSayac_DataRow_t> SayacDataTable::readModels() const
     return meters;
 }
 
+void SayacDataTable::writeCommand(SectionWriter &w, const QString &text, const StoredColumn &column)
+{
+    const QByteArray bytes = w.hexBytes(text, SayacFields::CommandBytes, column);
+    w.appendCount(bytes.size(), 1, tr("Meter reading, command bytes"));
+    w.appendHexBytes(bytes, SayacFields::CommandBytes, column);
+    w.appendZeros(CommandRecordSize - 1 - bytes.size(), "the command's zero bytes");
+}
+
 QByteArray SayacDataTable::commandToBytes(const pProgramCommandRow_t &row)
 {
-    const QStringList pieces = hexBytePieces(row.cmd_str);
     SectionWriter w;
-    const quint8 count = quint8(pieces.size());
-    w.appendU8(count);
-    for (int i = 0; i < count; ++i)
-        w.appendU8(quint8(pieces.at(i).toUInt(nullptr, 16)));
-    if (w.size() < CommandRecordSize)
-        w.appendZeros(CommandRecordSize - w.size());
+    writeCommand(w, row.cmd_str,
+                 StoredColumn{QStringLiteral("modc_command_data"), QStringLiteral("cmd_str"),
+                              QCoreApplication::translate("TableColumns", "Command Content")});
     return w.take();
 }
 
-QByteArray SayacDataTable::sayacRowToBytes(const pSayac_DataRow_t &row)
+qint64 SayacDataTable::storedPollFrequency()
 {
-    SectionWriter w;
-    w.reserve(64 + 37 * row.obisCodes.size() + CommandRecordSize * row.commands.size());
-    w.appendU32(row.serial);
-    w.appendBytes(latin1Field(row.prefix, PrefixSize));
-    for (quint16 field : {row.err_count, row.rx_count, row.uart_baud, row.modc_speed, row.protocol, row.ln_or_sn,
-                          row.authtype, row.client_address, row.physical_server, row.logical_server, row.meter_port})
-        w.appendU16(field);
-    w.appendU32(row.meter_ip);
-    w.appendU16(row.password_len);
-    w.appendBytes(QByteArray(reinterpret_cast<const char *>(row.password), pSayac_DataRow_t::PasswordSize));
-    for (quint8 field : {row.serport_mux, row.databit, row.parbit, row.stopbit})
-        w.appendU8(field);
-    w.appendU16(quint16(row.obisCodes.size()));
-    for (const pObisCodeObjectRow_t &code : row.obisCodes) {
-        w.appendBytes(latin1Field(code.obis_name, ObisNameSize));
-        w.appendU8(code.code1_type);
-        w.appendU16(code.code1_value);
-        w.appendU8(code.code2_type);
-        w.appendU16(code.code2_value);
-        w.appendU8(quint8(code.scaler));
+    const QVariant value = queryCustomCommand(QStringLiteral("SELECT poll_frequency FROM modc_settings_data"));
+    if (!value.isValid())
+        return DefaultPollFrequency;
+    return value.type() == QVariant::Bool ? 0 : value.toLongLong(); // no row yet: 0
+}
+
+void SayacDataTable::writeSection(SectionWriter &w)
+{
+    // Codes and commands grouped by meter in one pass each, in model order.
+    QHash<qint64, QVector<int>> codesOf;
+    for (int r = 0; r < obisModel()->rowCount(); ++r)
+        codesOf[cell(ObisCodes, r, 1)].append(r);
+    QHash<qint64, QVector<int>> commandsOf;
+    for (int r = 0; r < commandModel()->rowCount(); ++r)
+        commandsOf[cell(Commands, r, 1)].append(r);
+    const auto number = [this, &w](int kind, int row, int column, int bytes) {
+        w.appendNumber(cell(kind, row, column), bytes, storedColumn(kind, column));
+    };
+
+    w.appendFixed(QByteArray(SectionMarker, 4), "section marker");
+    const int lengthAt = w.reserveCount(4, "body length");
+    const int crcAt = w.reserveCount(2, "body checksum");
+    const int meters = sayacModel()->rowCount();
+    w.appendCount(meters, 1, caption(Meters));
+    const int body = w.size();
+    for (int m = 0; m < meters; ++m) {
+        const qint64 id = cell(Meters, m, 0);
+        w.setRow(caption(Meters), id);
+        number(Meters, m, 2, 4);
+        w.appendText(cellText(Meters, m, 1), PrefixSize, TextCode::Latin1, storedColumn(Meters, 1));
+        for (int column = 3; column <= 13; ++column) {
+            if (column != 3 || m != 0) {
+                number(Meters, m, column, 2);
+                continue;
+            }
+            // The first record carries the poll frequency where the others keep their error count.
+            w.setRow(tr("Meter reading, settings"), QStringLiteral("1"), 1);
+            w.appendNumber(storedPollFrequency(), 2,
+                           StoredColumn{QStringLiteral("modc_settings_data"), QStringLiteral("poll_frequency"),
+                                        tr("Meter Poll Frequency")});
+            w.setRow(caption(Meters), id);
+        }
+        number(Meters, m, 14, 4);
+        number(Meters, m, 15, 2);
+        // The password's bytes whole, as many as its length says.
+        const QString password = cellText(Meters, m, 16);
+        const QByteArray bytes = w.textBytes(password, pSayac_DataRow_t::PasswordSize, TextCode::Latin1,
+                                             storedColumn(Meters, 16));
+        if (cell(Meters, m, 15) != password.size())
+            w.refuse(StoredColumn{storedColumn(Meters, 16).table, storedColumn(Meters, 16).column,
+                                  tr("%1 and %2").arg(columnCaption(Meters, 16), columnCaption(Meters, 15))},
+                     tr("the password has %1 characters and its length says %2; enter the password again in the "
+                        "meter's dialog.")
+                         .arg(password.size())
+                         .arg(cell(Meters, m, 15)));
+        w.appendTextBytes(bytes, pSayac_DataRow_t::PasswordSize, TextCode::Latin1, storedColumn(Meters, 16));
+        w.appendZeros(pSayac_DataRow_t::PasswordSize - bytes.size(), "the password's zero bytes");
+        for (int column = 17; column <= 20; ++column)
+            number(Meters, m, column, 1);
+
+        const QVector<int> codes = codesOf.value(id);
+        w.appendCount(codes.size(), 2, tr("%1, row %2: OBIS codes").arg(caption(Meters)).arg(id));
+        for (int c : codes) {
+            w.setRow(caption(ObisCodes), cell(ObisCodes, c, 0));
+            w.appendText(cellText(ObisCodes, c, 2), ObisNameSize, TextCode::Latin1, storedColumn(ObisCodes, 2));
+            number(ObisCodes, c, 3, 1);
+            number(ObisCodes, c, 4, 2);
+            number(ObisCodes, c, 5, 1);
+            number(ObisCodes, c, 6, 2);
+            w.appendSignedNumber(cell(ObisCodes, c, 7), 1, storedColumn(ObisCodes, 7));
+        }
+        const QVector<int> commands = commandsOf.value(id);
+        w.appendCount(commands.size(), 2, tr("%1, row %2: commands").arg(caption(Meters)).arg(id));
+        for (int c : commands) {
+            w.setRow(caption(Commands), cell(Commands, c, 0));
+            writeCommand(w, cellText(Commands, c, 2), storedColumn(Commands, 2));
+        }
     }
-    w.appendU16(quint16(row.commands.size()));
-    for (const pProgramCommandRow_t &command : row.commands)
-        w.appendBytes(commandToBytes(command));
-    return w.take();
+    const QByteArray bytes = w.data().mid(body);
+    w.patch(lengthAt, quint32(bytes.size()), 4);
+    w.patch(crcAt, crc16Modbus(bytes.constData(), quint16(bytes.size())), 2);
 }
 
 QByteArray SayacDataTable::toByteArray()
 {
-    QList<pSayac_DataRow_t> meters = collectSayacRows();
-    if (!meters.isEmpty())
-        meters.first().err_count = quint16(getPollFrequency()); // the first record carries the poll frequency
-    QByteArray body;
-    body.reserve(m_section.size());
-    for (const pSayac_DataRow_t &meter : qAsConst(meters))
-        body += sayacRowToBytes(meter);
     SectionWriter w;
-    w.appendBytes(QByteArray(SectionMarker, 4));
-    w.appendU32(quint32(body.size()));
-    w.appendU16(crc16Modbus(body.constData(), quint16(body.size())));
-    w.appendU8(quint8(meters.size()));
-    w.appendBytes(body);
+    writeSection(w);
     m_section = w.take();
     return m_section;
 }
@@ -429,5 +501,5 @@ void SayacDataTable::registerImageSection()
     TableSection::registerCheckedBuilder<SayacDataTable>(
         ImageSection::Meter, &ProjectDataTree::meterTable,
         [](SayacDataTable &table) { return table.sayacModel()->rowCount() > 0; },
-        [](SayacDataTable &table, BlockNoManager *) { return table.toByteArray(); });
+        [](SayacDataTable &table, BlockNoManager *, SectionWriter &writer) { table.writeSection(writer); });
 }

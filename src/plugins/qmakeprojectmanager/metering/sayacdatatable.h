@@ -46,9 +46,13 @@ public:
     void setPollFrequency(int frequency);
 
     QByteArray toByteArray();
+    void writeSection(SectionWriter &writer);
     QList<pSayac_DataRow_t> collectSayacRows() const;
-    static QByteArray sayacRowToBytes(const pSayac_DataRow_t &row);
+    // A command's record: its byte count, its bytes, zeros to 32 bytes.
     static QByteArray commandToBytes(const pProgramCommandRow_t &row);
+    static void writeCommand(SectionWriter &writer, const QString &text, const StoredColumn &column);
+    // The poll frequency as stored, whole; the default when it cannot be read.
+    qint64 storedPollFrequency();
     // What the section could not carry; empty when it fits.
     QStringList sectionLimitErrors() const;
     // Lets the compiler place the meter section (once per process).

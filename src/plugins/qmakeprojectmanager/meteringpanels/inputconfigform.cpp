@@ -24,10 +24,10 @@ const char ViewStyle[] = "QHeaderView::section {\n    background-color: #d6d6d6;
 
 const InputConfigForm::Descriptor Analogue{
     false, "AinConfig", "treeView_ains", QT_TRANSLATE_NOOP("InputConfigForm", "Analog Input Configuration Table"),
-    QT_TRANSLATE_NOOP("InputConfigForm", "Voltage/Current\nInput"), 6, "\u0130nfo", QSize(950, 733)};
+    6, "\u0130nfo", QSize(950, 733)};
 const InputConfigForm::Descriptor Rtd{
     true, "RtdConfig", "treeView_rtds", QT_TRANSLATE_NOOP("InputConfigForm", "RTD Input Configuration Table"),
-    QT_TRANSLATE_NOOP("InputConfigForm", "Sensor\nType"), 7, "Info", QSize(922, 650)};
+    7, "Info", QSize(922, 650)};
 
 } // namespace
 
@@ -99,10 +99,9 @@ void InputConfigForm::updateTable(bool firstrun)
 {
     if (!m_model)
         return;
-    const QStringList captions{tr("Block No"),         tr("Offset"),
-                               tr("Alpha Enabled"),    tr("Alpha"),
-                               tr("Meansize"),         tr("Rounding Enabled"),
-                               tr(m_descriptor.kindCaption), tr("Include in\nProject")};
+    QStringList captions;
+    for (int column = 0; column < AinConfigTableData::ColumnCount; ++column)
+        captions << m_table->columnCaption(column);
     m_model->setHorizontalHeaderLabels(captions);
     if (firstrun && m_view->model() != m_model) {
         m_view->setModel(m_model);

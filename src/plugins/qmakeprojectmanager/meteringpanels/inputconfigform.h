@@ -23,7 +23,6 @@ public:
         const char *formName;
         const char *viewName;
         const char *dockTitle;
-        const char *kindCaption;
         int comboKind;
         const char *infoText;
         QSize size;

@@ -31,26 +31,6 @@ namespace {
 
 using Kind = SayacDataTable::Kind;
 
-const char *const MeterHeaders[] = {
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "SID"),           QT_TRANSLATE_NOOP("ModcSettingsWidget", "Meter Ser. Prefix"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Meter Serial"),  QT_TRANSLATE_NOOP("ModcSettingsWidget", "Err Count Ind"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Rx Count Ind"),  QT_TRANSLATE_NOOP("ModcSettingsWidget", "Start Baud"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Modc Baud"),     QT_TRANSLATE_NOOP("ModcSettingsWidget", "Protocol"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Logi Name Ref"), QT_TRANSLATE_NOOP("ModcSettingsWidget", "Auth Type"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Client Address"), QT_TRANSLATE_NOOP("ModcSettingsWidget", "Physical Server"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Logical Server"), QT_TRANSLATE_NOOP("ModcSettingsWidget", "Meter Port"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Meter IP"),      QT_TRANSLATE_NOOP("ModcSettingsWidget", "Pwd Len"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Password"),      QT_TRANSLATE_NOOP("ModcSettingsWidget", "SeriPort Mux"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "DataBit"),       QT_TRANSLATE_NOOP("ModcSettingsWidget", "ParityBit"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "StopBit")};
-const char *const ObisHeaders[] = {
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "ObiD"),       QT_TRANSLATE_NOOP("ModcSettingsWidget", "SID"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Obis Name"),  QT_TRANSLATE_NOOP("ModcSettingsWidget", "Code1 Tip"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Code1 Value"), QT_TRANSLATE_NOOP("ModcSettingsWidget", "Code2 Tip"),
-    QT_TRANSLATE_NOOP("ModcSettingsWidget", "Code2 Value"), QT_TRANSLATE_NOOP("ModcSettingsWidget", "Scaler")};
-const char *const CommandHeaders[] = {QT_TRANSLATE_NOOP("ModcSettingsWidget", "PCID"),
-                                      QT_TRANSLATE_NOOP("ModcSettingsWidget", "SID"),
-                                      QT_TRANSLATE_NOOP("ModcSettingsWidget", "Command Content")};
 constexpr int PasswordColumn = 16;
 
 const QString NoMeterStyle = QStringLiteral("color: rgb(255, 255, 255);background-color: #FF5722;");
@@ -241,15 +221,12 @@ void ModcSettingsWidget::setProject(LumaflwProjectCore *project)
 
 void ModcSettingsWidget::relabel()
 {
-    const auto label = [this](int kind, const char *const *headers, int count) {
+    for (int kind : {Kind::Meters, Kind::ObisCodes, Kind::Commands}) {
         QStringList texts;
-        for (int i = 0; i < count; ++i)
-            texts << tr(headers[i]);
+        for (int column = 0; column < m_table->spec(kind).modelColumns.size(); ++column)
+            texts << m_table->columnCaption(kind, column);
         m_table->model(kind)->setHorizontalHeaderLabels(texts);
-    };
-    label(Kind::Meters, MeterHeaders, int(std::size(MeterHeaders)));
-    label(Kind::ObisCodes, ObisHeaders, int(std::size(ObisHeaders)));
-    label(Kind::Commands, CommandHeaders, int(std::size(CommandHeaders)));
+    }
 }
 
 void ModcSettingsWidget::refreshViews(int column)

@@ -167,21 +167,14 @@ void Iec61850TableForm::refreshTables(int sortColumn)
 {
     if (!table)
         return;
-    const QStringList headers[] = {
-        {tr("cID"), tr("Connection Name"), tr("Ip Address"), tr("Port No"), tr("Interface"), tr("Connect Cmd Block")},
-        {tr("ID"), tr("cID"), tr("Attribute Reference"), tr("Object Type"), tr("Function"), tr("ResultBlock"),
-         tr("StatusBlock"), tr("TrigBlock")},
-        {tr("ID"), tr("cID"), tr("Dataset Reference"), tr("Status Block"), tr("TrigBlock"), tr("RxTime"), tr("RxCount"),
-         tr("DatasetFromReportFlag ")},
-        {tr("ID"), tr("Dataset ID"), tr("Object Type"), tr("Index0"), tr("Index1"), tr("Index2"), tr("Index3"),
-         tr("Index4"), tr("Index5"), tr("Index6"), tr("Result Block")},
-        {tr("ID"), tr("cID"), tr("Report Reference"), tr("Dataset"), tr("Trigger Type"), tr("Period"),
-         tr("Report En/Dis Block"), tr("Options")},
-    };
     // Headers come with the first row: an empty model keeps no columns.
     for (int kind = 0; kind < 5; ++kind)
-        if (table->model(kind)->columnCount() > 0)
-            table->model(kind)->setHorizontalHeaderLabels(headers[kind]);
+        if (table->model(kind)->columnCount() > 0) {
+            QStringList labels;
+            for (int column = 0; column < table->spec(kind).modelColumns.size(); ++column)
+                labels << table->columnCaption(kind, column);
+            table->model(kind)->setHorizontalHeaderLabels(labels);
+        }
     for (int kind : {Kind::DataObjects, Kind::DataSets, Kind::DataSetObjects, Kind::Reports}) {
         view(kind)->hideColumn(0);
         view(kind)->hideColumn(1);

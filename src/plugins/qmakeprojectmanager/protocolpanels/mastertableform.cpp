@@ -146,12 +146,10 @@ void MasterTableForm::refreshTables(int sortColumn)
 {
     if (!m_tables)
         return;
-    const QStringList *headers[] = {&m_descriptor.connectionHeaders, &m_descriptor.slaveHeaders,
-                                    &m_descriptor.objectHeaders};
     for (int kind = 0; kind < 3; ++kind) {
         QStringList labels;
-        for (const QString &header : *headers[kind])
-            labels << tr(qPrintable(header));
+        for (int column = 0; column < m_tables->spec(kind).modelColumns.size(); ++column)
+            labels << m_tables->columnCaption(kind, column);
         m_tables->model(kind)->setHorizontalHeaderLabels(labels);
     }
     for (QTreeView *view : {ui->treeView_IEC103Master, ui->treeView_slaves, ui->treeView_dataObjects})
@@ -318,11 +316,6 @@ const MasterTableForm::Descriptor Iec103 = {
     "treeView_IEC103Master",
     QT_TRANSLATE_NOOP("MasterTableForm", "IEC103 Master Connections"),
     "rgb(200, 135, 200)",
-    {"cID", "Ip Address", "Port No", "Interface Type", "Media Type", "Master Address", "Parity"},
-    {"sID", "cID", "Link Address", "Integrity Poll Period", "Timer Sync Period", "Con State Block", "Rx Count Block",
-     "Tx Count Block"},
-    {"ID", "sID", "Asdu Address", "Point Type", "Function Type", "PointValueBlock", "QualityBlock", "PointTimeBlock",
-     "Information Nuber", "Element Index"},
     QT_TRANSLATE_NOOP("MasterTableForm", "Add Slave"),
     QT_TRANSLATE_NOOP("MasterTableForm", "Remove Slave"),
 };
@@ -331,10 +324,6 @@ const MasterTableForm::Descriptor Dnp3 = {
     "treeView_dnp3Master",
     QT_TRANSLATE_NOOP("MasterTableForm", "DNP3 Master Connections"),
     "rgb(155, 89, 182)",
-    {"cID", "Ip Address", "Port No", "Interface Type", "Media Type", "Master Address"},
-    {"sID", "cID", "Slave Address", "Integrity Poll Period", "Class Data Poll Period", "Timer Sync Period",
-     "Con State Block", "Rx Count Block", "Tx Count Block"},
-    {"ID", "sID", "Object Address", "Object Type", "ResultBlock", "StatusBlock", "TrigBlock"},
     QT_TRANSLATE_NOOP("MasterTableForm", "Add Object"),
     QT_TRANSLATE_NOOP("MasterTableForm", "Remove Object"),
 };

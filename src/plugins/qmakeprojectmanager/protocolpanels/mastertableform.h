@@ -38,9 +38,6 @@ public:
         const char *connectionsView;
         const char *connectionsTitle;
         const char *connectionsColour;
-        QStringList connectionHeaders;
-        QStringList slaveHeaders;
-        QStringList objectHeaders;
         const char *addSlaveText;
         const char *removeSlaveText;
     };

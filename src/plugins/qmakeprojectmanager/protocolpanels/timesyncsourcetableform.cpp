@@ -10,6 +10,9 @@
 #include "database/tablefieldcheck.h"
 #include "database/wholespinbox.h"
 #include "database/blockcells.h"
+#include "database/timesyncsourcenames.h"
+#include "iot/timesyncsourcetabledata.h"
+#include "records/wholenumbertext.h"
 #include "iot/timesyncsourcedialog.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
@@ -24,6 +27,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QStringListModel>
@@ -37,8 +41,6 @@ namespace {
 
 enum Column { OrderColumn = 0, IdColumn = 1, TypeColumn = 2, IpColumn = 3, PortColumn = 4, StatusColumn = 5,
               TriggerColumn = 6, BusyColumn = 7 };
-const char *const Headers[] = {"Order No", "Id", "Resource Type", "Server Ip", "Server Port", "Status Block",
-                               "Manual Trig Block", "Busy Block"};
 constexpr int NoBlock = 65535;
 
 WholeSpinBox *periodBox(const char *name, int maximum)
@@ -199,8 +201,8 @@ void TimeSyncSourceTableForm::setProject(LumaflwProjectCore *project)
 void TimeSyncSourceTableForm::relabel()
 {
     QStringList labels;
-    for (const char *header : Headers)
-        labels << tr(header);
+    for (int column = 0; column < TimeSyncSourceTableData::ColumnCount; ++column)
+        labels << TimeSyncSourceTableData::columnCaption(column);
     m_sources->timeSyncTableModel()->setHorizontalHeaderLabels(labels);
 }
 
@@ -262,9 +264,33 @@ void TimeSyncSourceTableForm::onDataChanged(QStandardItem *item)
 {
     if (!m_sources || !item || item->column() != TypeColumn)
         return;
-    const QStandardItem *id = m_sources->timeSyncTableModel()->item(item->row(), IdColumn);
-    if (id)
-        m_sources->updateDatabaseColumnItem(TypeColumn, item->text().toInt(), id->text().toInt());
+    QStandardItemModel *model = m_sources->timeSyncTableModel();
+    const QStandardItem *id = model->item(item->row(), IdColumn);
+    const QStandardItem *address = model->item(item->row(), IpColumn);
+    if (!id || !address)
+        return;
+    const int rowid = id->text().toInt();
+    // The rule Build asks of the source's address under its new type.
+    qint64 type = -1;
+    const bool number = readWholeNumber(item->text(), &type) && type >= 0 && type < timeSyncSourceNames().size();
+    const QString refusal = number ? TimeSyncSourceTableData::addressRefusal(int(type), address->text())
+                                   : tr("a source of the list.");
+    if (!refusal.isEmpty()) {
+        const QVariant stored = m_sources->queryCustomCommand(
+            QStringLiteral("SELECT resourceType FROM timesync_table WHERE rowid = ?"), {rowid});
+        {
+            const QSignalBlocker quiet(model);
+            item->setText(QString::number(stored.toLongLong()));
+        }
+        QMessageBox box(QMessageBox::Warning, tr("Value Not Stored"),
+                        tr("%1: %2 %3: %4")
+                            .arg(TimeSyncSourceTableData::columnCaption(TypeColumn), item->text(),
+                                 TimeSyncSourceTableData::columnCaption(IpColumn), refusal),
+                        QMessageBox::Ok, this);
+        UserPrompt::exec(box);
+        return;
+    }
+    m_sources->updateDatabaseColumnItem(TypeColumn, type, rowid);
 }
 
 void TimeSyncSourceTableForm::on_pushButton_addrow_clicked()

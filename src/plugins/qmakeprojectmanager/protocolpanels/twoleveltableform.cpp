@@ -278,8 +278,8 @@ void TwoLevelTableForm::relabel(int kind)
     if (!m_tables || !tableLevel)
         return;
     QStringList labels;
-    for (const QString &header : tableLevel->headers)
-        labels << tr(qPrintable(header));
+    for (int column = 0; column < m_tables->modelColumnCount(kind); ++column)
+        labels << m_tables->columnCaption(kind, column);
     m_tables->model(kind)->setHorizontalHeaderLabels(labels);
     QTreeView *tableView = view(kind);
     const bool child = tableLevel == &m_sides.at(sideOf(kind)).child;

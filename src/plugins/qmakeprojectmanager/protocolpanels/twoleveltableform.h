@@ -44,7 +44,6 @@ public:
         const char *barColour;
         const char *textColour;   // empty: the default
         const char *alternateColour;
-        QStringList headers;
         QStringList sortItems;
     };
     struct Side

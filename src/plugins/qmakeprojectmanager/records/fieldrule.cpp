@@ -6,6 +6,9 @@
 #include "records/netheader.h"
 
 #include <QCoreApplication>
+#include <QStringList>
+
+#include <limits>
 
 namespace FieldRule {
 
@@ -29,8 +32,44 @@ QString hexBytes(const QString &text, int bytes)
 
 QString unsignedNumber(qint64 value, int bits)
 {
-    const qint64 most = (qint64(1) << bits) - 1;
-    return value >= 0 && value <= most ? QString() : tr("a whole number from 0 to %1, digits only.").arg(most);
+    return wholeNumber(value, 0, bits >= 63 ? std::numeric_limits<qint64>::max() : (qint64(1) << bits) - 1);
+}
+
+QString wholeNumber(qint64 value, qint64 least, qint64 most)
+{
+    return value >= least && value <= most ? QString()
+                                           : tr("a whole number from %1 to %2, digits only.").arg(least).arg(most);
+}
+
+QString singleReal(double value)
+{
+    const double most = double(std::numeric_limits<float>::max());
+    return value >= -most && value <= most
+               ? QString()
+               : tr("a number from %1 to %2.").arg(-most, 0, 'g', 9).arg(most, 0, 'g', 9);
+}
+
+QString latin1Characters(const QString &text)
+{
+    QStringList beyond;
+    for (int i = 0; i < text.size() && beyond.size() < 5; ++i) {
+        if (text.at(i).unicode() <= 0xFF)
+            continue;
+        const int length = text.at(i).isHighSurrogate() && i + 1 < text.size() ? 2 : 1;
+        const QString c = QLatin1Char('"') + text.mid(i, length) + QLatin1Char('"');
+        if (!beyond.contains(c))
+            beyond << c;
+        i += length - 1;
+    }
+    return beyond.isEmpty() ? QString()
+                            : tr("%1 cannot be kept: the device keeps one byte a character (Latin-1).")
+                                  .arg(beyond.join(QLatin1String(", ")));
+}
+
+QString utf8Text(const QString &text, int bytes)
+{
+    const int length = text.toUtf8().size();
+    return length <= bytes ? QString() : tr("at most %1 bytes of UTF-8; this text takes %2.").arg(bytes).arg(length);
 }
 
 QString ipv4(const QString &text)

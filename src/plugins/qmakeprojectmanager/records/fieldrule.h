@@ -14,6 +14,15 @@ QString latin1Text(const QString &text, int bytes);
 QString hexBytes(const QString &text, int bytes);
 // A number kept in `bits` unsigned bits.
 QString unsignedNumber(qint64 value, int bits);
+// A whole number of the range.
+QString wholeNumber(qint64 value, qint64 least, qint64 most);
+// A number kept as a 32-bit float: finite, within its range.
+QString singleReal(double value);
+// A text kept one byte a character (Latin-1), however long: the characters it holds
+// that have no such byte, named.
+QString latin1Characters(const QString &text);
+// A text kept in a field of `bytes` bytes of UTF-8.
+QString utf8Text(const QString &text, int bytes);
 // A dotted IPv4 address the device keeps as four bytes, read as every IPv4 field reads
 // it (Ipv4Address::wholeValue): empty names no address and is refused.
 QString ipv4(const QString &text);

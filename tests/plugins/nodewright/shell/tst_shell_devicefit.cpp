@@ -56,6 +56,7 @@ private slots:
     void macroMemoryIsTheEngines_data();
     void macroMemoryIsTheEngines();
     void macroDialogRefusesWhatItsFieldCannotHold();
+    void macroDialogRefusesCharactersTheImageCannotHold();
     void simulatorSaysWhyTheEngineRefusesAnImage();
 
 private:
@@ -371,6 +372,32 @@ void TestShellDeviceFit::macroDialogRefusesWhatItsFieldCannotHold()
     macro->dialog()->reject();
     QVERIFY(placeMacro(plant, QPointF(900, 600), QString(16383, QLatin1Char('x')), &accepted));
     QVERIFY(accepted);
+}
+
+// The macro dialog asks the rule Build asks: a character Latin-1 has no byte for is
+// refused naming it, the dialog stays open and the block keeps its text; one it has is
+// taken and built byte for byte.
+void TestShellDeviceFit::macroDialogRefusesCharactersTheImageCannotHold()
+{
+    PlantProject plant(*m_host, QStringLiteral("latinmacro"));
+    QVERIFY(plant.isReady());
+    ProjectExplorer::SessionManager::setStartupProject(plant.project);
+    bool accepted = false;
+    ChildItem *macro = placeMacro(plant, QPointF(300, 600), QStringLiteral("/* \u015falter */"), &accepted);
+    QVERIFY(macro);
+    QVERIFY(!accepted);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QVERIFY2(UserPrompt::recorded().first().informativeText.contains(
+                 QStringLiteral("Macro: \"\u015f\" cannot be kept: the device keeps one byte a character (Latin-1).")),
+             qPrintable(UserPrompt::recorded().first().informativeText));
+    QVERIFY(macro->blockText().isEmpty());
+    macro->dialog()->reject();
+    QVERIFY(placeMacro(plant, QPointF(600, 600), QStringLiteral("/* Schalter \u00fc */"), &accepted));
+    QVERIFY(accepted);
+    QVERIFY(Core::EditorManager::saveDocument(plant.editor->document()));
+    QStringList output;
+    const QByteArray image = buildImage(plant.project, &output);
+    QVERIFY2(image.contains(QByteArray("/* Schalter \xFC */")), qPrintable(output.join(QLatin1Char('\n'))));
 }
 
 // A ladder rung the simulator cannot join (seventeen contacts into one coil) builds for a

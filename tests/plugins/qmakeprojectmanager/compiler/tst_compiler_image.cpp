@@ -3,6 +3,7 @@
 
 #include "compiler/blockdescriptionfile.h"
 #include "compiler/kvocompiler.h"
+#include "database/sectionwriter.h"
 #include "model/gateconfigreader.h"
 #include "model/kvofileprocessor.h"
 #include "model/projectdeviceconfiguration.h"
@@ -67,6 +68,7 @@ private slots:
     void lineLabelsTheRecordCannotHoldAreRefused_data();
     void lineLabelsTheRecordCannotHoldAreRefused();
     void macroTexts();
+    void macroTextBeyondLatin1IsRefused();
     void moduleCounters_data();
     void moduleCounters();
     void deviceCounts();
@@ -308,7 +310,7 @@ void TestCompilerImage::macroTexts()
     BlockLoadData_t *first = project.addBlock(QStringLiteral("main.kvo"), 100, 3000);
     first->blockText = QStringLiteral("v0 = v1;\n");   // 9 bytes
     BlockLoadData_t *second = project.addBlock(QStringLiteral("main.kvo"), 100, 3010);
-    second->blockText = QStringLiteral("x") + QChar(0x0394) + QStringLiteral("y"); // "x?y"
+    second->blockText = QStringLiteral("x") + QChar(0x00E9) + QStringLiteral("y"); // one byte a character
     const QByteArray image = compile(project);
     const int recordSize = BlockRecords::recordSize(first->blockCategory);
     const int textStart = 184 + 2 * (recordSize + 4);
@@ -316,10 +318,24 @@ void TestCompilerImage::macroTexts()
     QCOMPARE(int(u16(image, 184 + 2 + 24)), 9);
     QCOMPARE(int(u32(image, 184 + recordSize + 4 + 2 + 20)), textStart + 9);
     QCOMPARE(int(u16(image, 184 + recordSize + 4 + 2 + 24)), 3);
-    QCOMPARE(image.mid(textStart, 12), QByteArray("v0 = v1;\nx?y"));
+    QCOMPARE(image.mid(textStart, 12), QByteArray("v0 = v1;\nx\xE9y"));
     QCOMPARE(int(u32(image, 24)), textStart + 12);
     // The project's own records keep their zero address.
     QCOMPARE(FBlockField::readU32(first->fblock, 20), 0u);
+}
+
+// A macro text with a character Latin-1 has no byte for is refused naming the block and
+// the character, never built with "?".
+void TestCompilerImage::macroTextBeyondLatin1IsRefused()
+{
+    CompileFixture project;
+    project.addBlock(QStringLiteral("main.kvo"), 100, 3000)->blockText = QStringLiteral("/* \u015falter */");
+    QVERIFY(!compileAndLoad(&project, 18));
+    QCOMPARE(KvoCompiler::instance()->lastConnectionErrors(),
+             QStringList{QStringLiteral("Block 3000 (macro): its text holds what the image cannot: \"\u015f\" cannot "
+                                        "be kept: the device keeps one byte a character (Latin-1). Change it in the "
+                                        "block's dialog.")});
+    QVERIFY(KvoCompiler::instance()->compiledBinary().isEmpty());
 }
 
 void TestCompilerImage::moduleCounters_data()
@@ -634,13 +650,13 @@ void TestCompilerImage::sectionsPlugIn()
     CompileFixture project;
     project.diagram(QStringLiteral("main.kvo"));
     int calls = 0;
-    KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [&calls](ProjectDataTree *, BlockNoManager *, int, QByteArray *out) {
+    KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [&calls](ProjectDataTree *, BlockNoManager *, int, SectionWriter *out) {
         ++calls;
-        *out = QByteArray("MQTT");
+        out->appendFixed("MQTT");
         return true;
     });
-    KvoCompiler::setSectionBuilder(ImageSection::TimeSync, [](ProjectDataTree *, BlockNoManager *, int, QByteArray *out) {
-        *out = QByteArray("TS");
+    KvoCompiler::setSectionBuilder(ImageSection::TimeSync, [](ProjectDataTree *, BlockNoManager *, int, SectionWriter *out) {
+        out->appendFixed("TS");
         return true;
     });
     QByteArray image = compile(project);
@@ -658,7 +674,7 @@ void TestCompilerImage::sectionsPlugIn()
     QCOMPARE(image.size(), 184 + 64 + 4);
 
     // An absent section leaves both fields zero.
-    KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [](ProjectDataTree *, BlockNoManager *, int, QByteArray *) {
+    KvoCompiler::setSectionBuilder(ImageSection::Mqtt, [](ProjectDataTree *, BlockNoManager *, int, SectionWriter *) {
         return false;
     });
     image = compile(project);
@@ -695,8 +711,8 @@ void TestCompilerImage::sectionOrderAndFields()
     };
     for (const Expected &e : order) {
         const int tag = int(e.section);
-        KvoCompiler::setSectionBuilder(e.section, [tag](ProjectDataTree *, BlockNoManager *, int, QByteArray *out) {
-            *out = QByteArray(tag + 1, char('A' + tag));
+        KvoCompiler::setSectionBuilder(e.section, [tag](ProjectDataTree *, BlockNoManager *, int, SectionWriter *out) {
+            out->appendFixed(QByteArray(tag + 1, char('A' + tag)));
             return true;
         });
     }

@@ -1,4 +1,5 @@
 #include "database/registervartabledata.h"
+#include "database/sectionwriter.h"
 #include "database/sqliteconnector.h"
 #include "model/blockloaddata.h"
 #include "model/projectdata.h"
@@ -308,26 +309,34 @@ void TestDatabaseRegmap::unsignedStartAddressOrder()
 void TestDatabaseRegmap::objectTypeWithoutId_data()
 {
     QTest::addColumn<QString>("index");
-    QTest::addColumn<int>("expected");
-    QTest::newRow("separator 17") << "17" << 0xFF;
-    QTest::newRow("separator 28") << "28" << 0xFF;
-    QTest::newRow("iec103 range") << "80" << 0xFF;
-    QTest::newRow("past the end") << "75" << 0xFF;
-    QTest::newRow("negative") << "-1" << 0xFF;
-    QTest::newRow("modbus 16") << "16" << 16;
-    QTest::newRow("dnp3 80") << "27" << 80;
-    QTest::newRow("iec 64") << "74" << 64;
+    QTest::addColumn<int>("expected"); // -1: refused
+    QTest::addColumn<QString>("refusal");
+    QTest::newRow("separator 17") << "17" << -1 << "position 17 names no object type of protocol 0.";
+    QTest::newRow("separator 28") << "28" << -1 << "position 28 names no object type of protocol 0.";
+    QTest::newRow("iec103 range") << "80" << -1 << "position 80 names no object type of protocol 0.";
+    QTest::newRow("past the end") << "75" << -1 << "position 75 names no object type of protocol 0.";
+    QTest::newRow("stored type unknown") << "-1" << -1 << "the stored type 0 is no object type of protocol 0.";
+    QTest::newRow("modbus 16") << "16" << 16 << "";
+    QTest::newRow("dnp3 80") << "27" << 80 << "";
+    QTest::newRow("iec 64") << "74" << 64 << "";
 }
 
+// A position that names no type is refused rather than built as no type (0xFF).
 void TestDatabaseRegmap::objectTypeWithoutId()
 {
     QFETCH(QString, index);
     QFETCH(int, expected);
+    QFETCH(QString, refusal);
     addBlock(3005, QStringLiteral("#PUMP"));
     addModelRow(row(3005, 0, 1));
     m_table->getAdrVarTableModel()->item(0, RegisterVarTableData::COL_OBJTYPE)->setText(index);
-    const QByteArray s = m_table->toByteArray(false);
-    QCOMPARE(int(quint8(s[13])), expected);
+    SectionWriter writer;
+    m_table->writeSection(writer);
+    QCOMPARE(writer.refusals(), expected < 0 ? QStringList{QStringLiteral("Variable Address Table, row 1, Protocol "
+                                                                          "Object Type: ") + refusal}
+                                             : QStringList());
+    if (expected >= 0)
+        QCOMPARE(int(quint8(writer.data()[13])), expected);
 }
 
 void TestDatabaseRegmap::lineLabelColumnFromTree()

@@ -24,6 +24,8 @@ private slots:
     void addressesAndKinds_data();
     void addressesAndKinds();
     void labelRenames();
+    void labelsTheLineRecordCannotHold_data();
+    void labelsTheLineRecordCannotHold();
     void retentivityOnlyForRegisters_data();
     void retentivityOnlyForRegisters();
     void flagEditsAreKept();
@@ -209,6 +211,47 @@ void TestDatabaseBlockProperties::labelRenames()
     // The own label in another case is no clash.
     model()->item(rowOf(7), ExportTags::LineDescription)->setText(QStringLiteral("FEED"));
     QCOMPARE(pump->lineDescription, QStringLiteral("FEED"));
+}
+
+void TestDatabaseBlockProperties::labelsTheLineRecordCannotHold_data()
+{
+    QTest::addColumn<int>("view"); // the block's LCD/web view choice
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("refused");
+    for (int view : {0, 1, 2}) {
+        const bool recorded = view != 0;
+        QTest::addRow("view %d, 16 characters", view) << view << QStringLiteral("\u00c4bcdefghijklmnop") << false;
+        QTest::addRow("view %d, 17 characters", view) << view << QStringLiteral("abcdefghijklmnopq") << recorded;
+        QTest::addRow("view %d, beyond Latin-1", view) << view << QStringLiteral("Pump \u20ac") << recorded;
+    }
+}
+
+// A block shown on the LCD, the web view or as an MQTT line label keeps its label in its
+// line record: Export Tags asks the rule Build asks, names the field, and the block keeps
+// its label; a block not shown takes any label.
+void TestDatabaseBlockProperties::labelsTheLineRecordCannotHold()
+{
+    QFETCH(int, view);
+    QFETCH(QString, typed);
+    QFETCH(bool, refused);
+    BlockLoadData_t *pump = m_fixture->core->projectTree()->getBlock(7);
+    pump->lcdMenuDurum = view;
+    UserPrompt::clearRecorded();
+    model()->item(rowOf(7), ExportTags::LineDescription)->setText(typed);
+    if (!refused) {
+        QVERIFY(WorkbookFixture::warnings().isEmpty());
+        QCOMPARE(pump->lineDescription, typed);
+        return;
+    }
+    QCOMPARE(WorkbookFixture::warnings().size(), 1);
+    QVERIFY2(WorkbookFixture::warnings().first().startsWith(
+                 QStringLiteral("Line Description \"%1\" of block 7 is not stored: The line label of a block shown on "
+                                "the LCD, the web view or as an MQTT line label takes at most 16 characters, each of "
+                                "Latin-1.")
+                     .arg(typed)),
+             qPrintable(WorkbookFixture::warnings().first()));
+    QCOMPARE(pump->lineDescription, QStringLiteral("Pump1"));
+    QCOMPARE(model()->item(rowOf(7), ExportTags::LineDescription)->text(), QStringLiteral("Pump1"));
 }
 
 void TestDatabaseBlockProperties::retentivityOnlyForRegisters_data()

@@ -100,19 +100,19 @@ void TestDatabaseProtocolImport::rowsEndAtTheFirstEmptyColumnA()
 {
     const QString path = m_fixture->workbook(
         QStringLiteral("rows.xlsx"),
-        {sheet(QStringLiteral("Connections"), {row({1, "a"}), row({2, "b"}), row({3, "c"}), row({QJsonValue(), "gap"}),
-                                               row({6, "after"})})});
+        {sheet(QStringLiteral("Connections"), {row({1, "10.0.0.1"}), row({2, "10.0.0.2"}), row({3, "10.0.0.3"}),
+                                               row({QJsonValue(), "gap"}), row({6, "after"})})});
     ImportIEC103FromExcell importer(m_fixture->core.get());
     importer.importFile(path);
     QCOMPARE(importer.connections().size(), 3);
-    QCOMPARE(importer.connections().last().ip_address, QStringLiteral("c"));
+    QCOMPARE(importer.connections().last().ip_address, QStringLiteral("10.0.0.3"));
 }
 
 void TestDatabaseProtocolImport::iec103Rows()
 {
     const QString path = m_fixture->workbook(
         QStringLiteral("iec103.xlsx"),
-        {sheet(QStringLiteral("Connections"), {row({1, "192.168.1.5", 2404, 1, 2, 7})}),
+        {sheet(QStringLiteral("Connections"), {row({1, "192.168.1.5", 2404, 2, 2, 7})}),
          sheet(QStringLiteral("Slaves"), {row({4, 1, 12, 60, 30, QJsonValue(), "Valve", "Pump", "ignored"})}),
          sheet(QStringLiteral("DataObjects"), {row({9, 4, 12, 20, 5, "Pump", QJsonValue(), "Valve", 33, 2})})});
     ImportIEC103FromExcell importer(m_fixture->core.get());
@@ -121,7 +121,7 @@ void TestDatabaseProtocolImport::iec103Rows()
     const pIEC103Master_ConnectionRow_t connection = importer.connections().value(0);
     QCOMPARE(connection.ip_address, QStringLiteral("192.168.1.5"));
     QCOMPARE(int(connection.port_number), 2404);
-    QCOMPARE(int(connection.interface_type), 1);
+    QCOMPARE(int(connection.interface_type), 2);
     QCOMPARE(int(connection.media_type), 2);
     QCOMPARE(int(connection.link_adr), 7);
     QCOMPARE(int(connection.parity), 0);
@@ -149,7 +149,7 @@ void TestDatabaseProtocolImport::iec103MissingLabelWarnsPerCell()
 {
     const QString path = m_fixture->workbook(
         QStringLiteral("missing.xlsx"),
-        {sheet(QStringLiteral("Connections"), {row({1, "10.0.0.1", 2404, 1, 2, 7})}),
+        {sheet(QStringLiteral("Connections"), {row({1, "10.0.0.1", 2404, 2, 2, 7})}),
          sheet(QStringLiteral("Slaves"), {row({1, 1, 1, 1, 1, "PumpX", "PumpX", QJsonValue()})})});
     ImportIEC103FromExcell importer(m_fixture->core.get());
     importer.importFile(path);

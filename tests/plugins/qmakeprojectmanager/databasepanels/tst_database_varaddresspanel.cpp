@@ -290,6 +290,9 @@ void TestDatabaseVarAddressPanel::inPlaceStartAddress_data()
     QTest::newRow("negative") << "-1" << qint64(5) << true;
     QTest::newRow("number and text") << "12ab" << qint64(5) << true;
     QTest::newRow("empty") << "" << qint64(5) << true;
+    // Read as the row dialog reads a number.
+    QTest::newRow("a blank before") << " 12" << qint64(5) << true;
+    QTest::newRow("a plus sign") << "+12" << qint64(5) << true;
 }
 
 void TestDatabaseVarAddressPanel::inPlaceStartAddress()
@@ -316,10 +319,16 @@ void TestDatabaseVarAddressPanel::inPlaceStartAddress()
 
     QCOMPARE(stored(6, 0).toLongLong(), value);
     QCOMPARE(view->model()->index(0, 6).data().toString(), QString::number(value));
-    const QStringList warning{QStringLiteral("Cannot use this start address.\nPlease enter a number from 0 to 4294967295")};
-    QCOMPARE(WorkbookFixture::warnings(), refused ? warning : QStringList());
-    if (refused)
-        QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Lumaflow"));
+    // A refusal names the field as the column's header does, and says what it takes.
+    const QStringList warnings = WorkbookFixture::warnings();
+    QCOMPARE(warnings.size(), refused ? 1 : 0);
+    if (!refused)
+        return;
+    QVERIFY2(warnings.first().startsWith(QStringLiteral("Start Address \"%1\" is not stored: ").arg(typed)),
+             qPrintable(warnings.first()));
+    QVERIFY2(warnings.first().endsWith(QStringLiteral("A whole number from 0 to 4294967295, digits only.")),
+             qPrintable(warnings.first()));
+    QCOMPARE(UserPrompt::recorded().first().title, QStringLiteral("Lumaflow"));
 }
 
 void TestDatabaseVarAddressPanel::removeSelectedRows()

@@ -94,6 +94,8 @@ void TestIec61850ConnectionDialog::addressValidator_data()
     QTest::newRow("a letter") << "10.a.0.1" << QString();
     QTest::newRow("partial") << "192.168" << QString();
     QTest::newRow("five parts") << "1.2.3.4.5" << QString();
+    // A connection names its server: Build refuses an empty address, and so does OK.
+    QTest::newRow("empty") << "" << QString();
 }
 
 // Every key typed stays in the field; OK stores the address typed, leading zeros read
@@ -116,7 +118,9 @@ void TestIec61850ConnectionDialog::addressValidator()
     if (stored.isEmpty()) {
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
         QCOMPARE(boxes.size(), 1);
-        QVERIFY2(boxes.first().informativeText.startsWith(QStringLiteral("IP Address: \"%1\"").arg(typed)),
+        QVERIFY2(boxes.first().informativeText.startsWith(
+                     typed.isEmpty() ? QStringLiteral("IP Address: enter an IPv4 address")
+                                     : QStringLiteral("IP Address: \"%1\"").arg(typed)),
                  qPrintable(boxes.first().informativeText));
         return;
     }

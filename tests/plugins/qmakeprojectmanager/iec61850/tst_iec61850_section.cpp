@@ -4,6 +4,7 @@
 #include "iotproject.h"
 
 #include "comm/crc16modbus.h"
+#include "database/sectionwriter.h"
 #include "model/projectdatatree.h"
 
 class TestIec61850Section : public QObject
@@ -74,7 +75,7 @@ void TestIec61850Section::childrenAndReferences()
     t.table->addDataObjectRow(object);
     pIEC61850_DataSetRow_t set;
     set.con_id = 1;
-    set.dataset_reference = QString(70, QLatin1Char('D'));
+    set.dataset_reference = QString(64, QLatin1Char('D')); // fills its field
     set.status_block = 1;
     set.rx_count = 2;
     t.table->addDataSetRow(set);
@@ -111,7 +112,7 @@ void TestIec61850Section::childrenAndReferences()
     at += 72;
     QCOMPARE(body.mid(at, 2), QByteArray::fromHex("0200"));
     at += 2;
-    QCOMPARE(body.mid(at, 64), QByteArray(64, 'D')); // cut after 64 bytes
+    QCOMPARE(body.mid(at, 64), QByteArray(64, 'D')); // no terminator
     QCOMPARE(body.mid(at + 64, 12), QByteArray::fromHex("0100000000000200" "0000" "0100"));
     QCOMPARE(body.mid(at + 76, 10), QByteArray::fromHex("03" "01000000000006" "8813"));
     at += 86;
@@ -174,9 +175,11 @@ void TestIec61850Section::addressesTheBuildRefuses()
     QFETCH(bool, refused);
     ClientTables t;
     t.table->addConnectionRow(ClientTables::connection(address));
-    const QStringList expected{QStringLiteral("IEC 61850 client, connections, row 1, ip_address: a whole IPv4 address "
+    const QStringList expected{QStringLiteral("IEC 61850 client, connections, row 1, Ip Address: a whole IPv4 address "
                                               "such as 192.168.1.10.")};
-    QCOMPARE(t.table->storedFieldErrors(), refused ? expected : QStringList());
+    SectionWriter writer;
+    t.table->writeSection(writer);
+    QCOMPARE(writer.refusals(), refused ? expected : QStringList());
 }
 
 void TestIec61850Section::inTheImage()

@@ -1,5 +1,6 @@
 #include "iotproject.h"
 
+#include "database/sectionwriter.h"
 #include "iot/mqtttabledata.h"
 #include "records/netheader.h"
 
@@ -326,7 +327,7 @@ void TestIotMqtt::topicNameField_data()
     QTest::addColumn<int>("length");
     QTest::newRow("63") << 63;
     QTest::newRow("exactly 64") << 64;
-    QTest::newRow("cut") << 80;
+    QTest::newRow("one past") << 65;
 }
 
 void TestIotMqtt::topicNameField()
@@ -334,9 +335,16 @@ void TestIotMqtt::topicNameField()
     QFETCH(int, length);
     table()->addPubTopicRow(pubTopic(QString(length, QLatin1Char('x'))));
     table()->addPubMessageRow(pubMessage(1, 5));
-    const QByteArray field = table()->toByteArray().mid(6, 64);
-    QCOMPARE(field.count('x'), qMin(length, 64));
-    QCOMPARE(field.count('\0'), 64 - qMin(length, 64));
+    SectionWriter writer;
+    table()->writeSection(writer);
+    const QByteArray field = writer.data().mid(6, 64);
+    // A name longer than its field is refused, never built cut.
+    const bool fits = length <= 64;
+    QCOMPARE(writer.refusals(),
+             fits ? QStringList()
+                  : QStringList{"MQTT Table, publish topics, row 1, Topic Name: at most 64 characters, each of Latin-1."});
+    QCOMPARE(field.count('x'), fits ? length : 0);
+    QCOMPARE(field.count('\0'), fits ? 64 - length : 64);
 }
 
 void TestIotMqtt::sectionBlocksByNumber()

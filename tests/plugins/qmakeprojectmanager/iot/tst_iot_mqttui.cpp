@@ -631,7 +631,7 @@ void TestIotMqttUi::overLongTopicRenameIsRefused()
     QTreeView *topics = panel.view("treeView_subsTopics");
     // What the cell's editor commits.
     QVERIFY(topics->model()->setData(topics->model()->index(0, 1), QString(65, QLatin1Char('n'))));
-    QCOMPARE(boxes(), QStringList{QStringLiteral("topicName: at most 64 characters, each of Latin-1.")});
+    QCOMPARE(boxes(), QStringList{QStringLiteral("Topic Name: at most 64 characters, each of Latin-1.")});
     QCOMPARE(panel.mqtt->queryCustomCommand(QStringLiteral("SELECT topicName FROM mqtt_subtopics")).toString(),
              QStringLiteral("plant/in"));
     QCOMPARE(IotPanelFixture::column(topics, 1), QStringList{QStringLiteral("plant/in")});

@@ -1,6 +1,7 @@
 #include "../compiler/compilefixture.h"
 
 #include "database/sqliteconnector.h"
+#include "database/sectionwriter.h"
 #include "iot/nattabledata.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "records/netheader.h"
@@ -45,7 +46,7 @@ private slots:
     void storedAndShown();
     void section_data();
     void section();
-    void readBackKeepsLowBits();
+    void readBackKeepsStoredValues();
     void replaceRenumbersFromOne();
     void failedReplaceKeepsTheRules();
     void imagePlacesTheSection_data();
@@ -115,14 +116,19 @@ void TestIotNatTable::section()
     QCOMPARE(table()->toByteArray().size() % NatTableData::RecordSize, 0);
 }
 
-void TestIotNatTable::readBackKeepsLowBits()
+void TestIotNatTable::readBackKeepsStoredValues()
 {
     QSqlQuery query(m_core->connector()->database());
     QVERIFY(query.exec(QStringLiteral("INSERT INTO nat_data(enabled, ext_port, lan_port, lan_ip, flags) "
                                       "VALUES (1, 70000, 65537, '4294967295', 1)")));
     table()->initTableModels();
-    QCOMPARE(modelRow(table()->natTableModel(), 0), (QStringList{"001", "1", "4464", "1", "4294967295", "1"}));
-    QCOMPARE(table()->toByteArray().toHex(), QByteArray("70110100ffffffff01000000"));
+    // Shown as stored, and refused by the section rather than built cut to 16 bits.
+    QCOMPARE(modelRow(table()->natTableModel(), 0), (QStringList{"001", "1", "70000", "65537", "4294967295", "1"}));
+    SectionWriter writer;
+    table()->writeSection(writer);
+    QCOMPARE(writer.refusals(),
+             (QStringList{"NAT Settings, row 1, External Port: a whole number from 0 to 65535, digits only.",
+                          "NAT Settings, row 1, LAN Port: a whole number from 0 to 65535, digits only."}));
 }
 
 void TestIotNatTable::replaceRenumbersFromOne()

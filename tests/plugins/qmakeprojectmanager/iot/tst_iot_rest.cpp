@@ -1,6 +1,7 @@
 #include "iotproject.h"
 
 #include "compiler/kvocompiler.h"
+#include "database/sectionwriter.h"
 #include "iot/resttabledata.h"
 #include "records/netheader.h"
 
@@ -250,7 +251,7 @@ void TestIotRest::tokenFields_data()
     QTest::newRow("short") << 5;
     QTest::newRow("127") << 127;
     QTest::newRow("fills the field") << 128;
-    QTest::newRow("cut") << 200;
+    QTest::newRow("one past the field") << 129;
 }
 
 void TestIotRest::tokenFields()
@@ -261,10 +262,17 @@ void TestIotRest::tokenFields()
     row.tokenNameForRequests = QStringLiteral("Bearer");
     table()->addServerRow(row);
     table()->addQueryRow(query(1, 12, 13, QStringLiteral("/a")));
-    const QByteArray section = table()->toByteArray();
+    SectionWriter writer;
+    table()->writeSection(writer);
+    const QByteArray section = writer.data();
     const QByteArray field = section.mid(6 + 6, 128);
-    QCOMPARE(field.count('t'), qMin(length, 128));
-    QCOMPARE(field.count('\0'), 128 - qMin(length, 128));
+    // A token longer than its field is refused, never built cut.
+    const bool fits = length <= 128;
+    QCOMPARE(writer.refusals(),
+             fits ? QStringList()
+                  : QStringList{"REST Table, servers, row 1, ExpectedToken Name: at most 128 characters, each of Latin-1."});
+    QCOMPARE(field.count('t'), fits ? length : 0);
+    QCOMPARE(field.count('\0'), fits ? 128 - length : 128);
     QCOMPARE(section.mid(6 + 134, 6), QByteArray("Bearer"));
 }
 
@@ -311,11 +319,11 @@ void TestIotRest::groupedByServerInModelOrder()
 
 void TestIotRest::lengthsCountBytes()
 {
-    table()->addServerRow(server(QStringLiteral("s\u00e9rv\u20ac")));
+    table()->addServerRow(server(QStringLiteral("s\u00e9rv\u00fc")));
     table()->addQueryRow(query(1, 12, 13, QStringLiteral("/a")));
     const QByteArray section = table()->toByteArray();
     QCOMPARE(halfAt(section, 6 + 262), quint16(5));
-    QCOMPARE(section.mid(6 + 270, 5), QByteArray("s\xe9rv?"));
+    QCOMPARE(section.mid(6 + 270, 5), QByteArray("s\xe9rv\xfc"));
     QCOMPARE(section.mid(6 + 275, 4), QByteArray("24TT"));
 }
 
@@ -340,18 +348,21 @@ void TestIotRest::imagePlacesTheSection()
 
 void TestIotRest::oversizedTextFailsTheBuild()
 {
+    const auto refusals = [this] {
+        SectionWriter writer;
+        table()->writeSection(writer);
+        return writer.refusals();
+    };
     table()->addServerRow(server(QStringLiteral("srv")));
     table()->addQueryRow(query(1, 12, 13, QStringLiteral("/a"), QString(65535, QLatin1Char('f'))));
-    QVERIFY(table()->storedFieldErrors().isEmpty());
+    QVERIFY(refusals().isEmpty());
     QVERIFY(!m_project->image().isEmpty());
     // One character more no longer fits its 16-bit length.
     pREST_QueryObjectRow_t longer = query(1, 12, 13, QStringLiteral("/a"), QString(65536, QLatin1Char('f')));
     longer.rqry_id = 1;
     table()->updateQueryRow(longer);
-    const QStringList errors = table()->storedFieldErrors();
-    QCOMPARE(errors.size(), 1);
-    QVERIFY2(errors.first().contains(QStringLiteral("REST Table")) && errors.first().contains(QStringLiteral("65535")),
-             qPrintable(errors.first()));
+    const QStringList errors = refusals();
+    QCOMPARE(errors, QStringList{"REST Table, queries, row 1, Object Filter: at most 65535 characters, each of Latin-1."});
     QVERIFY(m_project->image().isEmpty());
     QVERIFY(KvoCompiler::instance()->lastConnectionErrors().contains(errors.first()));
 }

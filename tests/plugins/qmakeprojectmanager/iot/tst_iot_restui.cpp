@@ -321,7 +321,10 @@ void TestIotRestUi::overLongTokenCellIsRefused()
     for (const UserPrompt::Record &record : UserPrompt::recorded())
         if (record.dialogClass.isEmpty())
             said << record.informativeText;
-    QCOMPARE(said, QStringList{name + QStringLiteral(": at most 128 characters, each of Latin-1.")});
+    // Named as the column's header names it.
+    const QString caption = shown->headerData(column, Qt::Horizontal).toString().simplified();
+    QVERIFY(!caption.isEmpty() && caption != name);
+    QCOMPARE(said, QStringList{caption + QStringLiteral(": at most 128 characters, each of Latin-1.")});
     QCOMPARE(panel.stored(QStringLiteral("SELECT %1 FROM rest_servers").arg(name)).toString(), QString());
     QVERIFY(shown->setData(shown->index(0, column), QString(128, QLatin1Char('t'))));
     QCOMPARE(panel.stored(QStringLiteral("SELECT %1 FROM rest_servers").arg(name)).toString(),

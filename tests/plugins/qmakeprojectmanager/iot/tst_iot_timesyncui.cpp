@@ -139,7 +139,12 @@ void TestIotTimeSyncUi::otherKindsReenable()
     kind->setCurrentText(QStringLiteral("NTP"));
     IotPanelFixture::child<QLineEdit>(&dialog, "lineEdit_serverIp")->setText(QStringLiteral("10.0"));
     QVERIFY(!IotPanelFixture::child<QPushButton>(&dialog, "pushButton_ok")->isEnabled());
+    // Another kind takes an empty address or a whole one: the rule Build asks.
     kind->setCurrentText(QStringLiteral("GPS"));
+    QVERIFY(!IotPanelFixture::child<QPushButton>(&dialog, "pushButton_ok")->isEnabled());
+    IotPanelFixture::child<QLineEdit>(&dialog, "lineEdit_serverIp")->setText(QStringLiteral("10.0.0.1"));
+    QVERIFY(IotPanelFixture::child<QPushButton>(&dialog, "pushButton_ok")->isEnabled());
+    IotPanelFixture::child<QLineEdit>(&dialog, "lineEdit_serverIp")->clear();
     QVERIFY(IotPanelFixture::child<QPushButton>(&dialog, "pushButton_ok")->isEnabled());
     IotPanelFixture::child<ItemComboBox>(&dialog, "widget_busyBlock")->setCurrentText(QStringLiteral("VALVE :: EDG-1"));
     QSignalSpy rows(&dialog, &NewTimeSyncSourceDialog::addRow);
@@ -148,7 +153,7 @@ void TestIotTimeSyncUi::otherKindsReenable()
     QCOMPARE(rows.size(), 2);
     const auto row = rows.last().first().value<pTimeSyncTableRow_t>();
     QCOMPARE(row.resourceType, 1);
-    QCOMPARE(row.serverIp, QStringLiteral("10.0")); // kept as typed
+    QCOMPARE(row.serverIp, QString());
     QCOMPARE(row.busyBlockNo, 3002);
 }
 

@@ -60,6 +60,8 @@ private slots:
     void addressValidators();
     void refusalNamesTheLabel_data();
     void refusalNamesTheLabel();
+    void emptyAddressIsRefused_data();
+    void emptyAddressIsRefused();
     void refusedPortOutlivesTheInterface_data();
     void refusedPortOutlivesTheInterface();
     void pointTypes_data();
@@ -177,6 +179,7 @@ void TestMastersDialogs::masterAddressRange()
     QCOMPARE(address->value(), 1);
     address->setValue(2999999);
     QCOMPARE(address->value(), highest);
+    field<QLineEdit>(*dialog, "lineEdit_ipAdr")->setText(QStringLiteral("10.0.0.1"));
     field<QPushButton>(*dialog, "pushButton_ok")->click();
     if (iec103)
         QCOMPARE(int(static_cast<NewIEC103MasterConnectionDialog *>(dialog.get())->getRow().link_adr), highest);
@@ -308,6 +311,41 @@ void TestMastersDialogs::refusalNamesTheLabel_data()
     QTest::newRow("DNP3 port beyond 16 bits") << 1 << "70000" << "Port Number: a whole number from 0 to 65535.";
 }
 
+void TestMastersDialogs::emptyAddressIsRefused_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::newRow("IEC 103") << 0;
+    QTest::newRow("DNP3") << 1;
+}
+
+// A network connection names the host it connects to: OK refuses an empty address, as
+// Build does, and the dialog stays open.
+void TestMastersDialogs::emptyAddressIsRefused()
+{
+    QFETCH(int, kind);
+    std::unique_ptr<QDialog> dialog;
+    if (kind == 0)
+        dialog = std::make_unique<NewIEC103MasterConnectionDialog>();
+    else
+        dialog = std::make_unique<NewDN3MasterConnectionDialog>();
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    field<QPushButton>(*dialog, "pushButton_ok")->click();
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().informativeText, QStringLiteral("IP Address: enter an IPv4 address such as 192.168.1.10."));
+    QCOMPARE(dialog->result(), int(QDialog::Rejected));
+    // The serial port names none.
+    field<QComboBox>(*dialog, "comboBox_interfaceType")->setCurrentIndex(1);
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    field<QPushButton>(*dialog, "pushButton_ok")->click();
+    QVERIFY(UserPrompt::recorded().isEmpty());
+    UserPrompt::stopRecording();
+    QCOMPARE(dialog->result(), int(QDialog::Accepted));
+}
+
 // The refusal names a box as the dialog labels it (the label above the row holding
 // it), never by the widget's name.
 void TestMastersDialogs::refusalNamesTheLabel()
@@ -320,6 +358,7 @@ void TestMastersDialogs::refusalNamesTheLabel()
         dialog = std::make_unique<NewIEC103MasterConnectionDialog>();
     else
         dialog = std::make_unique<NewDN3MasterConnectionDialog>();
+    field<QLineEdit>(*dialog, "lineEdit_ipAdr")->setText(QStringLiteral("10.0.0.1"));
     auto *port = field<QSpinBox>(*dialog, "spinBox_port");
     QVERIFY(port);
     port->setFocus();

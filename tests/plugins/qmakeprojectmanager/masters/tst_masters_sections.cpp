@@ -3,6 +3,8 @@
 #include "iotproject.h"
 #include "mastersfixture.h"
 
+#include "database/sectionwriter.h"
+
 #include "comm/crc16modbus.h"
 #include "model/projectdatatree.h"
 
@@ -51,6 +53,17 @@ QByteArray section(MasterDatabase &db)
     if (db.iec103())
         return static_cast<IEC103MasterTableData *>(db.table.get())->toByteArray();
     return static_cast<Dnp3MasterTableData *>(db.table.get())->toByteArray(false);
+}
+
+// What the section's writer refuses of the stored values.
+QStringList writerRefusals(MasterDatabase &db)
+{
+    SectionWriter writer;
+    if (db.iec103())
+        static_cast<IEC103MasterTableData *>(db.table.get())->writeSection(writer);
+    else
+        static_cast<Dnp3MasterTableData *>(db.table.get())->writeSection(writer);
+    return writer.refusals();
 }
 
 QStringList limitErrors(MasterDatabase &db)
@@ -184,9 +197,12 @@ void TestMastersSections::limitsFailTheBuild()
     QVERIFY(errors.join(' ').contains(QStringLiteral("baud rate")));
     // The address is its stored field's: a serial connection's baud rate number is not one.
     const QString name = protocol == Protocol::Iec103 ? QStringLiteral("IEC 103 master") : QStringLiteral("DNP3 master");
-    QCOMPARE(db.table->storedFieldErrors(),
-             QStringList{QStringLiteral("%1, connections, row 2, ip_address: a whole IPv4 address such as "
-                                        "192.168.1.10.").arg(name)});
+    const QStringList refused = writerRefusals(db);
+    QVERIFY2(refused.contains(QStringLiteral("%1, connections, row 2, Ip Address: a whole IPv4 address such as "
+                                             "192.168.1.10.")
+                                  .arg(name)),
+             qPrintable(refused.join(QLatin1Char('\n'))));
+    QVERIFY2(refused.filter(QStringLiteral("row 3")).isEmpty(), qPrintable(refused.join(QLatin1Char('\n'))));
 }
 
 void TestMastersSections::inTheImage_data()

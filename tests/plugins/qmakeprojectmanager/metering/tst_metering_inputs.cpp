@@ -1,6 +1,7 @@
 // The analogue and RTD input tables follow the device set and the input blocks.
 
 #include "inputsfixture.h"
+#include "database/sectionwriter.h"
 
 #include <QSignalSpy>
 
@@ -100,7 +101,12 @@ void TestMeteringInputs::defaultsAndStoredRows()
     QCOMPARE(InputTables::cell(*t.rtd, 0, AinConfigTableData::AlfaColumn), QStringLiteral("0.995"));
     QCOMPARE(InputTables::cell(*t.rtd, 1, AinConfigTableData::AlfaColumn), QStringLiteral("0.25"));
     QCOMPARE(InputTables::cell(*t.rtd, 1, AinConfigTableData::MeanSizeColumn), QStringLiteral("0"));
-    QCOMPARE(InputTables::cell(*t.rtd, 1, AinConfigTableData::InputTypeColumn), QStringLiteral("0"));
+    // Shown as stored, and refused by the section rather than built without its type bits.
+    QCOMPARE(InputTables::cell(*t.rtd, 1, AinConfigTableData::InputTypeColumn), QStringLiteral("7"));
+    SectionWriter writer;
+    t.rtd->writeSection(writer);
+    QCOMPARE(writer.refusals(), QStringList{QStringLiteral("RTD Input Configuration Table, row 001, Sensor Type: a whole "
+                                                          "number from 0 to 3, digits only.")});
     QVERIFY(!t.rtd->tableModel()->item(0, AinConfigTableData::BlockColumn)->isEditable());
     QVERIFY(t.rtd->tableModel()->item(0, AinConfigTableData::AlfaColumn)->isEditable());
 }

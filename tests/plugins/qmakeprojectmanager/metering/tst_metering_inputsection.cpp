@@ -1,6 +1,7 @@
 // The input sections of the device image, byte for byte.
 
 #include "inputsfixture.h"
+#include "database/sectionwriter.h"
 #include "iotproject.h"
 
 #include "model/blocknomanager.h"
@@ -32,13 +33,32 @@ void TestMeteringInputSection::records_data()
     QTest::addColumn<bool>("rtd");
     QTest::addColumn<QStringList>("cells"); // alfa enabled, alfa, mean size, rounding, input type
     QTest::addColumn<QByteArray>("record");
-    QTest::newRow("NTC 10K") << true << QStringList{"1", "0.995", "64", "1", "2"} << QByteArray::fromHex("40001B0052B87E3F");
-    QTest::newRow("NTC 6K8") << true << QStringList{"1", "0.995", "64", "1", "3"} << QByteArray::fromHex("4000130052B87E3F");
-    QTest::newRow("all off") << false << QStringList{"0", "0", "32", "0", "0"} << QByteArray::fromHex("2000000000000000");
-    QTest::newRow("mean size 70000") << false << QStringList{"1", "1", "70000", "1", "0"}
-                                     << QByteArray::fromHex("70110300" "0000803F");
-    QTest::newRow("type -1") << false << QStringList{"true", "2", "8", "false", "-1"} << QByteArray::fromHex("0800010000000040");
-    QTest::newRow("type 4") << true << QStringList{"0", "0", "1", "1", "4"} << QByteArray::fromHex("0100020000000000");
+    QTest::addColumn<QString>("refused"); // the field that cannot hold its cell, else empty
+    QTest::newRow("NTC 10K") << true << QStringList{"1", "0.995", "64", "1", "2"} << QByteArray::fromHex("40001B0052B87E3F")
+                             << "";
+    QTest::newRow("NTC 6K8") << true << QStringList{"1", "0.995", "64", "1", "3"} << QByteArray::fromHex("4000130052B87E3F")
+                             << "";
+    QTest::newRow("all off") << false << QStringList{"0", "0", "32", "0", "0"} << QByteArray::fromHex("2000000000000000")
+                             << "";
+    QTest::newRow("mean size 65535") << false << QStringList{"1", "1", "65535", "1", "0"}
+                                     << QByteArray::fromHex("FFFF0300" "0000803F") << "";
+    QTest::newRow("check-box words") << false << QStringList{"true", "2", "8", "false", "1"}
+                                     << QByteArray::fromHex("0800090000000040") << "";
+    // What the fields cannot hold is refused, never built cut.
+    QTest::newRow("mean size 70000") << false << QStringList{"1", "1", "70000", "1", "0"} << QByteArray()
+                                     << "Analog Input Configuration Table, row 000, Meansize: a whole number from 0 to "
+                                        "65535, digits only.";
+    QTest::newRow("type -1") << false << QStringList{"true", "2", "8", "false", "-1"} << QByteArray()
+                             << "Analog Input Configuration Table, row 000, Voltage/Current Input: a whole number from "
+                                "0 to 3, digits only.";
+    QTest::newRow("type 4") << true << QStringList{"0", "0", "1", "1", "4"} << QByteArray()
+                            << "RTD Input Configuration Table, row 000, Sensor Type: a whole number from 0 to 3, digits "
+                               "only.";
+    QTest::newRow("alfa enabled 2") << true << QStringList{"2", "0", "1", "1", "1"} << QByteArray()
+                                    << "RTD Input Configuration Table, row 000, Alpha Enabled: a whole number from 0 to "
+                                       "1, digits only.";
+    QTest::newRow("alfa past every float") << true << QStringList{"1", "1e39", "1", "1", "1"} << QByteArray()
+                                           << "RTD Input Configuration Table, row 000, Alpha: a number from";
 }
 
 void TestMeteringInputSection::records()
@@ -46,6 +66,7 @@ void TestMeteringInputSection::records()
     QFETCH(bool, rtd);
     QFETCH(QStringList, cells);
     QFETCH(QByteArray, record);
+    QFETCH(QString, refused);
     InputTables t;
     AinConfigTableData &table = rtd ? *t.rtd : *t.analog;
     table.maxCountChanged(1);
@@ -55,7 +76,15 @@ void TestMeteringInputSection::records()
                            AinConfigTableData::InputTypeColumn};
     for (int i = 0; i < 5; ++i)
         table.tableModel()->item(0, columns[i])->setText(cells.at(i));
-    QCOMPARE(table.toByteArray().toHex(' '), record.toHex(' '));
+    SectionWriter writer;
+    table.writeSection(writer);
+    if (refused.isEmpty()) {
+        QVERIFY2(writer.refusals().isEmpty(), qPrintable(writer.refusals().join(QLatin1Char('\n'))));
+        QCOMPARE(writer.data().toHex(' '), record.toHex(' '));
+    } else {
+        QCOMPARE(writer.refusals().size(), 1);
+        QVERIFY2(writer.refusals().first().startsWith(refused), qPrintable(writer.refusals().first()));
+    }
 }
 
 void TestMeteringInputSection::inTheImage()

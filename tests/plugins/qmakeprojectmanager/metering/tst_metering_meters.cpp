@@ -119,9 +119,11 @@ void TestMeteringMeters::passwords_data()
     QTest::addColumn<QString>("password");
     QTest::addColumn<int>("length");
     QTest::addColumn<QString>("shown");
-    QTest::newRow("digits keep their zeros") << "0012" << 4 << "0012";
-    QTest::newRow("over 16 loads 16") << "ABCDEFGHIJKLMNOPQRST" << 20 << "ABCDEFGHIJKLMNOP";
-    QTest::newRow("shorter than its length") << "abc" << 8 << "abc";
+    QTest::addColumn<QString>("keptByARow"); // a row record keeps at most 16 bytes
+    QTest::newRow("digits keep their zeros") << "0012" << 4 << "0012" << "0012";
+    // Shown as stored, whole: Build refuses what the field cannot hold.
+    QTest::newRow("over 16 shown whole") << "ABCDEFGHIJKLMNOPQRST" << 20 << "ABCDEFGHIJKLMNOPQRST" << "ABCDEFGHIJKLMNOP";
+    QTest::newRow("shorter than its length") << "abc" << 8 << "abc" << "abc";
 }
 
 void TestMeteringMeters::passwords()
@@ -129,6 +131,7 @@ void TestMeteringMeters::passwords()
     QFETCH(QString, password);
     QFETCH(int, length);
     QFETCH(QString, shown);
+    QFETCH(QString, keptByARow);
     MeterTables t;
     QSqlQuery q(t.connector.database());
     QVERIFY(q.prepare(QStringLiteral("INSERT INTO modc_sayac_data(prefix, password_len, password) VALUES ('P', ?, ?)")));
@@ -144,7 +147,7 @@ void TestMeteringMeters::passwords()
     row.setPassword(password);
     t.table->addSayacRow(row);
     t.table->initTableModels();
-    QCOMPARE(t.table->sayacModel()->item(1, 16)->text(), shown);
+    QCOMPARE(t.table->sayacModel()->item(1, 16)->text(), keptByARow);
 
     // A number stored by an older program still reads.
     QVERIFY(q.exec(QStringLiteral("INSERT INTO modc_sayac_data(prefix, password_len, password) VALUES ('N', 3, 123)")));

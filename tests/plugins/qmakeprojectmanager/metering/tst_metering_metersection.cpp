@@ -4,6 +4,7 @@
 #include "metersfixture.h"
 
 #include "comm/crc16modbus.h"
+#include "database/sectionwriter.h"
 
 #include <QTextCodec>
 #include "model/projectdatatree.h"
@@ -23,6 +24,8 @@ private slots:
     void textsAreOneBytePerCharacter();
     void removedMetersLeaveNothing();
     void limits();
+    void storedPasswords_data();
+    void storedPasswords();
     void inTheImage();
 };
 
@@ -71,7 +74,8 @@ void TestMeteringMeterSection::commands_data()
     plain.append(QByteArray(28, '\0'));
     QTest::newRow("single blanks") << "01 AB 2F" << plain;
     QTest::newRow("odd blanks") << "  01   AB 2F  " << plain;
-    QTest::newRow("not hexadecimal") << "zz" << QByteArray::fromHex("01").append(QByteArray(31, '\0'));
+    // Refused (see commandsNotOfHexBytesAreRefused): nothing of it is written.
+    QTest::newRow("not hexadecimal") << "zz" << QByteArray(32, '\0');
     QStringList forty;
     QByteArray fortyBytes = QByteArray::fromHex("28");
     for (int i = 0; i < 40; ++i) {
@@ -116,13 +120,22 @@ void TestMeteringMeterSection::textsAreOneBytePerCharacter()
     QTextCodec::setCodecForLocale(QTextCodec::codecForName("UTF-8"));
     MeterTables t;
     const int meter = t.addMeter(QStringLiteral("Z\u00E4hler12"));
-    t.addObis(meter, QStringLiteral("W\u00E4rme \u20AC"));
-    const QByteArray body = t.table->toByteArray().mid(11);
+    t.addObis(meter, QStringLiteral("W\u00E4rme \u00B0"));
+    SectionWriter writer;
+    t.table->writeSection(writer);
+    const QByteArray body = writer.data().mid(11);
     QTextCodec::setCodecForLocale(locale);
+    QVERIFY(writer.refusals().isEmpty());
     QCOMPARE(body.mid(4, 8).toHex(' '), QByteArray("Z\xE4hler12").toHex(' '));
-    QByteArray name("W\xE4rme ?");
+    QByteArray name("W\xE4rme \xB0");
     name.append(QByteArray(30 - name.size(), '\0'));
     QCOMPARE(body.mid(62, 30).toHex(' '), name.toHex(' '));
+    // A character with no such byte is refused, never built as "?".
+    t.addObis(meter, QStringLiteral("W\u00E4rme \u20AC"));
+    SectionWriter refused;
+    t.table->writeSection(refused);
+    QCOMPARE(refused.refusals(), QStringList{QStringLiteral("Meter reading, OBIS codes, row 2, Obis Name: at most 30 "
+                                                           "characters, each of Latin-1.")});
 }
 
 void TestMeteringMeterSection::removedMetersLeaveNothing()
@@ -150,9 +163,58 @@ void TestMeteringMeterSection::limits()
         bytes << QStringLiteral("AA");
     t.addCommand(meter, bytes.join(' '));
     QVERIFY(t.table->sectionLimitErrors().isEmpty());
-    QCOMPARE(t.table->storedFieldErrors(),
-             QStringList{QStringLiteral("Meter reading, commands, row 1, cmd_str: at most 255 bytes, each of two "
-                                        "hexadecimal digits.")});
+    SectionWriter writer;
+    t.table->writeSection(writer);
+    QCOMPARE(writer.refusals(),
+             QStringList{QStringLiteral("Meter reading, commands, row 1, Command Content: at most 255 bytes, each of "
+                                        "two hexadecimal digits.")});
+}
+
+void TestMeteringMeterSection::storedPasswords_data()
+{
+    QTest::addColumn<QVariant>("password");
+    QTest::addColumn<int>("length");
+    QTest::addColumn<QString>("refusal"); // empty: written whole
+    const QString place = QStringLiteral("Meter reading, meters, row 1, ");
+    QTest::newRow("16 characters") << QVariant(QStringLiteral("abcdefghijklmnop")) << 16 << "";
+    QTest::newRow("Latin-1 beyond ASCII") << QVariant(QStringLiteral("p\u00e4ss")) << 4 << "";
+    QTest::newRow("empty, stored as 0") << QVariant(QStringLiteral("0")) << 0 << "";
+    QTest::newRow("beyond Latin-1") << QVariant(QStringLiteral("p\u20acss")) << 4
+                                    << place + "Password: at most 16 characters, each of Latin-1.";
+    QTest::newRow("20 characters") << QVariant(QString(20, QLatin1Char('x'))) << 20
+                                   << place + "Password: at most 16 characters, each of Latin-1.";
+    // Digits stored as a number lose their leading zeros.
+    QTest::newRow("digits without their zeros") << QVariant(12) << 4
+                                                << place + "Password and Pwd Len: the password has 2 characters and its "
+                                                           "length says 4; enter the password again in the meter's "
+                                                           "dialog.";
+}
+
+// A password as an earlier version stored it is built byte for byte or refused, never
+// cut to 16 bytes or written with "?".
+void TestMeteringMeterSection::storedPasswords()
+{
+    QFETCH(QVariant, password);
+    QFETCH(int, length);
+    QFETCH(QString, refusal);
+    MeterTables t;
+    const int meter = t.addMeter(QStringLiteral("A"));
+    QVERIFY(t.table->executeQuery(QStringLiteral("UPDATE modc_sayac_data SET password = ?, password_len = ? "
+                                                 "WHERE say_id = ?"),
+                                  {password, length, meter})
+            != -1);
+    t.table->initTableModels();
+    SectionWriter writer;
+    t.table->writeSection(writer);
+    if (!refusal.isEmpty()) {
+        QVERIFY2(writer.refusals().contains(refusal), qPrintable(writer.refusals().join(QLatin1Char('\n'))));
+        return;
+    }
+    QVERIFY(writer.refusals().isEmpty());
+    const QByteArray body = writer.data().mid(11);
+    const QByteArray bytes = length ? password.toString().toLatin1() : QByteArray();
+    QCOMPARE(body.mid(38, 2 + 16).toHex(' '),
+             (QByteArray(1, char(length)) + QByteArray(1, '\0') + bytes + QByteArray(16 - bytes.size(), '\0')).toHex(' '));
 }
 
 void TestMeteringMeterSection::commandsNotOfHexBytesAreRefused_data()
@@ -179,10 +241,12 @@ void TestMeteringMeterSection::commandsNotOfHexBytesAreRefused()
     t.addCommand(meter, text);
     t.table->initTableModels();
     const QStringList expected =
-        refused ? QStringList{QStringLiteral("Meter reading, commands, row 1, cmd_str: at most 255 bytes, each of two "
-                                             "hexadecimal digits.")}
+        refused ? QStringList{QStringLiteral("Meter reading, commands, row 1, Command Content: at most 255 bytes, each "
+                                             "of two hexadecimal digits.")}
                 : QStringList();
-    QCOMPARE(t.table->storedFieldErrors(), expected);
+    SectionWriter writer;
+    t.table->writeSection(writer);
+    QCOMPARE(writer.refusals(), expected);
 }
 
 void TestMeteringMeterSection::inTheImage()

@@ -546,7 +546,7 @@ void TestMeteringModcPanel::commandCellTakesBytesOnly()
         QCOMPARE(boxes, QStringList());
         QCOMPARE(stored(), typed);
     } else {
-        QCOMPARE(boxes, QStringList{QStringLiteral("cmd_str: at most 255 bytes, each of two hexadecimal digits.")});
+        QCOMPARE(boxes, QStringList{QStringLiteral("Command Content: at most 255 bytes, each of two hexadecimal digits.")});
         QCOMPARE(stored(), before);
         QCOMPARE(shown->index(0, 2).data().toString(), before);
     }

@@ -31,6 +31,7 @@
 #include "protocolpanels/timesyncsourcetableform.h"
 #include "records/floattext.h"
 #include "records/ipv4address.h"
+#include "records/wholenumbertext.h"
 
 #include <QAbstractItemView>
 #include <QAbstractSpinBox>
@@ -839,7 +840,7 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt_data()
     QTest::addColumn<int>("column");
     QTest::addColumn<QString>("typed");
     const QStringList probes{QStringLiteral("-1"), QStringLiteral("65536"), QStringLiteral("4294967296"),
-                             QStringLiteral("1,000"), QStringLiteral(" 12"), QStringLiteral("x\u20ACy"),
+                             QStringLiteral("1,000"), QStringLiteral(" 12"), QStringLiteral("+12"), QStringLiteral("x\u20ACy"),
                              QString(300, QLatin1Char('w')), QStringLiteral(" 10.0.0.5")};
     const QList<RowDialog> dialogs = rowDialogs();
     for (int d = 0; d < dialogs.size(); ++d) {
@@ -900,13 +901,27 @@ void TestDatabaseEveryField::everyCellStoresWhatIsTypedOrRefusesIt()
         if (record.dialogClass.isEmpty())
             refusals << record.informativeText + record.text;
     const Rows after = snapshot(opened.fixture);
+    // A refusal names the field as the user sees it: the column's caption.
+    const QString caption = cells->model()->headerData(column, Qt::Horizontal).toString().simplified();
     if (!refusals.isEmpty()) {
         QVERIFY2(after == before, qPrintable(refusals.join(QLatin1Char('\n'))));
+        QVERIFY2(caption.isEmpty() || refusals.join(QLatin1Char('\n')).contains(caption),
+                 qPrintable(caption + QLatin1String(": ") + refusals.join(QLatin1Char('\n'))));
         return;
     }
     bool held = false;
     const QStringList changed =
         addedRows(before, after, &held, [&](const QString &cell) { return holds(cell, shown, real); });
+    // A number cell reads its text as the row dialogs read a number: a text they refuse
+    // (a blank, a plus sign) is never stored as a number.
+    qint64 whole = 0;
+    quint32 typedAddress = 0;
+    const bool keptAsTyped = std::any_of(changed.cbegin(), changed.cend(), [&](const QString &row) {
+        return row.section(QLatin1Char(':'), 1).split(QLatin1Char('|')).contains(shown);
+    });
+    QVERIFY2(changed.isEmpty() || keptAsTyped || readWholeNumber(shown, &whole) || real
+                 || Ipv4Address::wholeValue(shown, &typedAddress),
+             qPrintable(QStringLiteral("\"%1\" was stored as a number: %2").arg(shown, changed.join(QLatin1Char('\n')))));
     // Nothing stored and nothing said: the editor did not take the keys (a list's code).
     if (changed.isEmpty()) {
         QVERIFY2(shown != typed || cells->model()->data(index).toString() != typed,

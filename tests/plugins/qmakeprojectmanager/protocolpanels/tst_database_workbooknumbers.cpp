@@ -59,7 +59,7 @@ QList<SheetRows> cleanRows(Import import)
 {
     switch (import) {
     case Iec103:
-        return {{"Connections", {{1, "10.0.0.1", 2404, 1, 2, 7}}},
+        return {{"Connections", {{1, "10.0.0.1", 2404, 2, 2, 7}}},
                 {"Slaves", {{4, 1, 12, 60, 30}}},
                 {"DataObjects", {{9, 4, 12, 20, 5, QVariant(), QVariant(), QVariant(), 33, 2}}}};
     case Iec61850Tables:

@@ -88,6 +88,8 @@ private slots:
     void iconsWithoutTheHost();
     void overLongReferenceCellIsRefused_data();
     void overLongReferenceCellIsRefused();
+    void numberCellsReadAsTheDialogsRead_data();
+    void numberCellsReadAsTheDialogsRead();
 };
 
 void TestIec61850Panel::initTestCase()
@@ -446,11 +448,79 @@ void TestIec61850Panel::overLongReferenceCellIsRefused()
     for (const UserPrompt::Record &record : UserPrompt::recorded())
         if (record.dialogClass.isEmpty())
             boxes << record.informativeText;
-    QCOMPARE(boxes, QStringList{column + QStringLiteral(": at most 64 characters, each of Latin-1.")});
+    // Named as the column's header names it.
+    Iec61850TableData *tables = panel.core->projectTree()->iec61850Table;
+    const int kind = view == "treeView_dataObjects" ? Iec61850TableData::DataObjects
+                     : view == "treeView_dataSets"  ? Iec61850TableData::DataSets
+                                                    : Iec61850TableData::Reports;
+    const QString caption = tables->columnCaption(kind, 2);
+    QVERIFY(!caption.isEmpty() && caption != column);
+    QCOMPARE(boxes, QStringList{caption + QStringLiteral(": at most 64 characters, each of Latin-1.")});
     QCOMPARE(shown->index(0, 2).data().toString(), before);
     QCOMPARE(stored(), before);
     QVERIFY(shown->setData(shown->index(0, 2), QString(64, QLatin1Char('r'))));
     QCOMPARE(stored(), QString(64, QLatin1Char('r')));
+}
+
+void TestIec61850Panel::numberCellsReadAsTheDialogsRead_data()
+{
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("refusal"); // empty: stored
+    QTest::newRow("digits") << "12" << "";
+    QTest::newRow("the field's largest") << "255" << "";
+    QTest::newRow("a blank before") << " 12"
+                                    << "Object Type: \" 12\" holds a blank; write the number without it. A whole number "
+                                       "from 0 to 255, digits only.";
+    QTest::newRow("a plus sign") << "+12"
+                                 << "Object Type: \"+12\" starts with a plus sign; write the number without it. A whole "
+                                    "number from 0 to 255, digits only.";
+    QTest::newRow("a separator") << "1,2"
+                                 << "Object Type: \"1,2\" holds a separator (\",\"); write the digits together. A whole "
+                                    "number from 0 to 255, digits only.";
+    QTest::newRow("one past its byte") << "256" << "Object Type: A whole number from 0 to 255, digits only.";
+}
+
+// A number typed into a cell (its editor, the keys, Enter) is read as the row dialogs
+// read a number and kept to its field: stored, or refused with the box naming the
+// column by its header, the stored value kept.
+void TestIec61850Panel::numberCellsReadAsTheDialogsRead()
+{
+    QFETCH(QString, typed);
+    QFETCH(QString, refusal);
+    Iec61850Panel panel;
+    const int con = panel.connection(QStringLiteral("ied"));
+    panel.dataObject(con, QStringLiteral("LD0/LLN0.Mod"));
+    panel.chooseConnection(con);
+    panel.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(panel.form.get()));
+    panel.form->activateWindow();
+    QTreeView *view = panel.view("treeView_dataObjects");
+    const QModelIndex cell = view->model()->index(0, 3);
+    const QString before = cell.data().toString();
+    view->setCurrentIndex(cell);
+    view->edit(cell);
+    auto *editor = qobject_cast<QLineEdit *>(QApplication::focusWidget());
+    QVERIFY(editor);
+    editor->selectAll();
+    QTest::keyClick(editor, Qt::Key_Backspace);
+    QTest::keyClicks(editor, typed);
+    UserPrompt::clearRecorded();
+    QTest::keyClick(editor, Qt::Key_Return);
+    QTRY_VERIFY(!view->indexWidget(cell));
+    QStringList boxes;
+    for (const UserPrompt::Record &record : UserPrompt::recorded())
+        if (record.dialogClass.isEmpty())
+            boxes << record.informativeText;
+    QSqlQuery query(panel.core->connector()->database());
+    QVERIFY(query.exec(QStringLiteral("SELECT object_type FROM data_objects")) && query.next());
+    if (refusal.isEmpty()) {
+        QVERIFY(boxes.isEmpty());
+        QCOMPARE(query.value(0).toString(), typed);
+        return;
+    }
+    QCOMPARE(boxes, QStringList{refusal});
+    QCOMPARE(query.value(0).toString(), before);
+    QCOMPARE(view->model()->index(0, 3).data().toString(), before);
 }
 
 QTEST_MAIN(TestIec61850Panel)

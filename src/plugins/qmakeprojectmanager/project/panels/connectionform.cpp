@@ -886,27 +886,29 @@ void ConnectionForm::on_pushButton_saveNAT_clicked()
                 return;
             }
         }
-        if (!Ipv4Address::fieldValue(address->text(), &row.lan_ip)) {
+        quint32 lanIp = 0;
+        if (!Ipv4Address::fieldValue(address->text(), &lanIp)) {
             warn(tr("NAT Settings"), tr("Rule %1: \"%2\" is not a complete IPv4 address; nothing was saved.")
                                          .arg(r + 1)
                                          .arg(address->text().trimmed()));
             return;
         }
         row.enabled = m_natEnabled.at(r)->isChecked();
-        row.ext_port = quint16(externalPort);
-        row.lan_port = quint16(lan);
-        row.flags = quint32(m_natProtocols.at(r)->currentIndex());
+        row.ext_port = externalPort;
+        row.lan_port = lan;
+        row.lan_ip = lanIp;
+        row.flags = m_natProtocols.at(r)->currentIndex();
         rows.append(row);
     }
-    // Rules beyond the rows shown are kept.
+    // Rules beyond the rows shown are kept as stored.
     const QStandardItemModel *model = table->natTableModel();
     for (int r = NatRowCount; r < model->rowCount(); ++r) {
         pNatTableRow_t row;
-        row.enabled = model->item(r, 1)->text().toInt() != 0;
-        row.ext_port = quint16(model->item(r, 2)->text().toInt());
-        row.lan_port = quint16(model->item(r, 3)->text().toInt());
-        row.lan_ip = quint32(model->item(r, 4)->text().toLongLong());
-        row.flags = quint32(model->item(r, 5)->text().toLongLong());
+        row.enabled = model->item(r, 1)->text().toLongLong() != 0;
+        row.ext_port = model->item(r, 2)->text().toLongLong();
+        row.lan_port = model->item(r, 3)->text().toLongLong();
+        row.lan_ip = model->item(r, 4)->text().toLongLong();
+        row.flags = model->item(r, 5)->text().toLongLong();
         rows.append(row);
     }
     if (!table->replaceRows(rows)) {

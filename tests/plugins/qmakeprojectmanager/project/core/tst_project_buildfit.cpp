@@ -1,6 +1,7 @@
 #include "../../compiler/compilefixture.h"
 #include "../../compiler/imageframes.h"
 #include "modelproject.h"
+#include "tablesetrows.h"
 
 #include "compiler/kvocompiler.h"
 #include "database/tabledata.h"
@@ -206,8 +207,9 @@ void TestProjectBuildFit::everyTableOnEveryModel_data()
     modelRows();
 }
 
-// Each configuration table of the project, in turn, holds a row of stored defaults in
-// every one of its database tables, written as an earlier session would have left it.
+// Each configuration table of the project, in turn, holds a valid row in every one of
+// its database tables, written as an earlier session would have left it: a model
+// without the table's protocol refuses it naming the tab, every other model builds it.
 void TestProjectBuildFit::everyTableOnEveryModel()
 {
     QFETCH(int, model);
@@ -223,9 +225,7 @@ void TestProjectBuildFit::everyTableOnEveryModel()
         // Rows in the database, read by the project as it opens.
         TableData *owner = tableObject(project.core(), names);
         QVERIFY(owner);
-        for (const QString &name : names)
-            QVERIFY2(owner->executeQuery(QStringLiteral("INSERT INTO `%1` DEFAULT VALUES").arg(name)) >= 0,
-                     qPrintable(name));
+        TableSetRows::fillValidRows(owner);
         project.reopen(model);
         project.setBlocks({});
         QList<ImageSection> placed;
@@ -249,16 +249,13 @@ void TestProjectBuildFit::everyTableOnEveryModel()
                 named += line.contains(QStringLiteral("but the device %1 has no").arg(modelName(model)))
                          && line.contains(QLatin1String("Clear the rows in the"));
             QVERIFY2(named == lacking.size(), qPrintable(which + QLatin1String(":\n") + output.join(QLatin1Char('\n'))));
-        } else if (built) {
+        } else {
+            // A model that runs the protocol builds the valid row.
+            QVERIFY2(built, qPrintable(which + QLatin1String(":\n") + output.join(QLatin1Char('\n'))));
             const QString faults = imageFaults(project.core()->deviceImage(), model);
             QVERIFY2(faults.isEmpty(), qPrintable(which + QLatin1String(": ") + faults));
             const QString simFaults = imageFaults(project.core()->simImage(), model);
             QVERIFY2(simFaults.isEmpty(), qPrintable(which + QLatin1String(": ") + simFaults));
-        } else {
-            // Refused for what the rows hold: said, and never for the model's protocols.
-            QVERIFY2(output.size() >= 2, qPrintable(which));
-            for (const QString &line : qAsConst(output))
-                QVERIFY2(!line.contains(QLatin1String("Clear the rows in the")), qPrintable(which + QLatin1String(": ") + line));
         }
         // The rows go again for the next table.
         owner = tableObject(project.core(), names);

@@ -225,6 +225,11 @@ void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused_data()
             for (auto it = spec.unsignedBits.cbegin(); it != spec.unsignedBits.cend(); ++it) {
                 if (spec.blockColumns.contains(it.key()) || spec.realColumns.contains(it.key()))
                     continue; // a block cell names its block, whatever its width
+                // The first meter's record carries the poll frequency in place of its error count;
+                // a password's length is its password's (tst_metering_metersection tries it).
+                if (spec.table == QLatin1String("modc_sayac_data")
+                    && (it.key() == QLatin1String("err_count") || it.key() == QLatin1String("password_len")))
+                    continue;
                 const qint64 most = (qint64(1) << it.value()) - 1;
                 const QString rule = QStringLiteral("a whole number from 0 to %1, digits only.").arg(most);
                 row(it.key(), "at its limit", most, Fit::AtLimit, rule);
@@ -245,8 +250,9 @@ void TestProjectStoredFields::everyStoredFieldIsBuiltAsStoredOrRefused()
     StoredProject project(filling(set, kind, column, value));
     ModelTableSet *tables = tableSet(project.core(), set);
     QVERIFY(tables);
-    // As the Output shows it.
-    const QString line = QStringLiteral("> %1, row 1, %2: %3").arg(tables->caption(kind), column, rule);
+    // As the Output shows it: the table, the row and the field as the user sees it.
+    const QString caption = tables->columnCaption(kind, tables->spec(kind).modelColumns.indexOf(column)).simplified();
+    const QString line = QStringLiteral("> %1, row 1, %2: %3").arg(tables->caption(kind), caption, rule);
     const QStringList opened = project.output();
     project.clearOutput();
 
@@ -301,8 +307,7 @@ void TestProjectStoredFields::everyTextColumnHasItsFieldsRule()
     QTemporaryDir dir;
     LumaflwProjectCore core(dir.filePath(QStringLiteral("p.kvopro")));
     // Texts that never reach the device: a connection's name is the user's own.
-    const QSet<QString> unwritten{QStringLiteral("iec61850_connections.con_name"),
-                                  QStringLiteral("modc_sayac_data.password")};
+    const QSet<QString> unwritten{QStringLiteral("iec61850_connections.con_name")};
     for (const ModelTableSet *set : tableSets(core))
         for (int kind = 0; kind < set->tableCount(); ++kind) {
             const ModelTableSet::TableSpec &spec = set->spec(kind);
@@ -401,7 +406,7 @@ void TestProjectStoredFields::ntpServerAddresses()
         QVERIFY(earlier.projectTree()->timeSyncTable->addRowtoDatabase(row) != -1);
     });
     const QString line =
-        QStringLiteral("> Time Sync Source Table, row 1, serverIp: a whole IPv4 address such as 192.168.1.10.");
+        QStringLiteral("> Time Sync Source Table, row 1, Server Ip: a whole IPv4 address such as 192.168.1.10.");
     QCOMPARE(project.output().filter(line.mid(2)).size(), refused ? 1 : 0);
     project.clearOutput();
     const QByteArray image = project.build(18);
