@@ -225,6 +225,8 @@ private slots:
     void cutUploadIsWaitedOut_data();
     void cutUploadIsWaitedOut();
     void twoProjectsOnOneUsbPort();
+    void downloadWithoutAFolderClosesItsDialog_data();
+    void downloadWithoutAFolderClosesItsDialog();
 
 private:
     // Rows of one link: the state "another transfer running" alone, or every other one.
@@ -1071,6 +1073,36 @@ void TestProjectOneTransfer::twoProjectsOnOneUsbPort()
     QVERIFY(QFile::exists(unpacked.filePath("press.kvopro")));
     QVERIFY(!QFile::exists(unpacked.filePath("mill.kvopro")));
     QCOMPARE(endLines().size(), 1);
+}
+
+void TestProjectOneTransfer::downloadWithoutAFolderClosesItsDialog_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::newRow("TCP") << false;
+    QTest::newRow("USB") << true;
+}
+
+// The download's dialog goes when its folder is not chosen: the download is over, and
+// nothing is unpacked.
+void TestProjectOneTransfer::downloadWithoutAFolderClosesItsDialog()
+{
+    QFETCH(bool, usb);
+    QVERIFY(connect(usb));
+    UserPrompt::setScriptedPath(QString());
+    UserPrompt::clearRecorded();
+    m_core->deviceLink()->downloadProjectFromDevice();
+    QVERIFY(SendingProgressDialog::isShown());
+    const auto folderAsked = [] {
+        for (const UserPrompt::Record &record : UserPrompt::recorded())
+            if (record.dialogClass == QLatin1String("QFileDialog"))
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(folderAsked(), FailedAfterMs);
+    QTRY_VERIFY(!SendingProgressDialog::isShown());
+    QCOMPARE(endLines(), QStringList());
+    QVERIFY(QDir(m_target).isEmpty());
+    QTRY_VERIFY(!m_core->communicator()->transferRunning());
 }
 
 QTEST_MAIN(TestProjectOneTransfer)
