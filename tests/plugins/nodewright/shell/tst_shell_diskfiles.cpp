@@ -901,9 +901,15 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     // Build saves the edit first: where the file changed or went since, it asks (Cancel
     // here) and nothing is built.
     const bool editMeetsAChange = !edit.isEmpty() && change != QLatin1String("touched only");
+    // A closed diagram whose file is gone or does not read is never built around.
+    const bool unreadNow = !QFile::exists(extra) || contents(extra).startsWith("<<<<<<<");
     if (open && (unreadable || (gone && !writtenBack && edit.isEmpty()) || editMeetsAChange)) {
         QVERIFY(built.isEmpty());
         QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
+    } else if (unreadNow) {
+        QVERIFY(built.isEmpty());
+        QVERIFY(ShellHost::anyWrittenContains(written, QStringLiteral("extra.kvo is listed in the project but cannot "
+                                                                      "be read")));
     } else {
         const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
         QCOMPARE(built, imageOfAFreshOpening(name + QStringLiteral("_fresh"), onDisk, lib));
@@ -1510,8 +1516,12 @@ void TestShellDiskFiles::editsMeetTheFile(int answer)
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     const QByteArray built = buildImage(edited.project);
     const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
-    if (built.isEmpty()) {
-        QVERIFY(open);
+    if (built.isEmpty() && !open) {
+        // Closed, its file gone or not a diagram: never built around.
+        QVERIFY(!QFile::exists(extra) || !readsAsADiagram(onDisk));
+        QVERIFY(ShellHost::anyWrittenContains(written, QStringLiteral("extra.kvo is listed in the project but cannot "
+                                                                      "be read")));
+    } else if (built.isEmpty()) {
         QVERIFY(!editor->document()->unreadReason().isEmpty() || editor->document()->isModified()
                 || !QFile::exists(extra));
         QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));
