@@ -625,7 +625,7 @@ void SerialCommunicator::downloadStepRun()
             setState(SerialIdle);
             m_received.clear();
             m_finished.clear();
-            emit consoleMessage(QStringLiteral("> File %1 is empty on the device.").arg(m_readFileNo), kBlue);
+            sayReceived(0);
             emit receiveProgress(0, 0);
             emit onFileRecv(u8_t(m_readFileNo), &m_finished, 0);
             return;
@@ -697,9 +697,17 @@ void SerialCommunicator::finishDownload()
     if (m_fileSize > 0 && m_received.size() > m_fileSize)
         m_received.truncate(m_fileSize);
     m_finished = m_received;
+    sayReceived(u32_t(m_finished.size()));
     emit receiveProgress(u32_t(m_fileSize), u32_t(m_fileSize));
     emit onFileRecv(u8_t(m_readFileNo), &m_finished, u32_t(m_received.size()));
     qCDebug(lfComm) << "GETFILE_COMPLETED:";
+}
+
+void SerialCommunicator::sayReceived(u32_t size)
+{
+    const QString done = TransferEnd::receiveDone(u8_t(m_readFileNo), size);
+    if (!done.isEmpty())
+        emit consoleMessage(QStringLiteral("> ") + done, kBlue);
 }
 
 void SerialCommunicator::onTimeout()

@@ -151,6 +151,8 @@ private:
     void replyStepRun();
     void takeReply();
     void finishDownload();
+    // The download brought its whole file of size bytes: its one line.
+    void sayReceived(u32_t size);
     void requestPart(const QString &argument);
     void onlineError(int code);
     int uploadPercent() const;

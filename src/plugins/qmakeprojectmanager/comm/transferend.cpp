@@ -127,3 +127,8 @@ QString TransferEnd::received(u8_t file, u32_t size)
 {
     return tr("Received the %1: %2 bytes").arg(fileName(file)).arg(size);
 }
+
+QString TransferEnd::receiveDone(u8_t file, u32_t size)
+{
+    return file == DeviceFile::Parameters ? QString() : received(file, size);
+}

@@ -51,6 +51,9 @@ QString receiveFailed(u8_t file, u32_t received, u32_t total, const QString &why
 QString frameRefused(const QString &command, u32_t length, u32_t limit);
 // The line a receive that brought its whole file ends with.
 QString received(u8_t file, u32_t size);
+// The same as every link writes it: none for the device parameters, which are read
+// beside whatever runs and go to the project without a line.
+QString receiveDone(u8_t file, u32_t size);
 // A transfer asked for while another holds the link: nothing of either is touched.
 QString refused(u8_t file, bool sending, u8_t runningFile, bool runningSends);
 // A use of the link asked for while something holds it: nothing of it is written.

@@ -69,6 +69,8 @@ private slots:
     void downloadPartInPieces();
     void downloadArchiveHeaderShrinksSize();
     void downloadZeroSizeSendsNoReset();
+    void downloadEndsWithItsOwnLine_data();
+    void downloadEndsWithItsOwnLine();
     void downloadStalledPartIsPoked();
     void downloadCutByTheLinkFails_data();
     void downloadCutByTheLinkFails();
@@ -501,6 +503,41 @@ void TestCommUsb::downloadZeroSizeSendsNoReset()
     QCOMPARE(m_dev->commands, QStringList{"AT+FILEREAD=0,?"});
     QVERIFY(!m_dev->raw.contains("DEFAULT"));
     QCOMPARE(m_sc->getSerialState(), 0);
+}
+
+void TestCommUsb::downloadEndsWithItsOwnLine_data()
+{
+    QTest::addColumn<int>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("device log, two parts")
+        << 1 << pattern(300) << QStringList{"> Received the device log: 300 bytes"};
+    QByteArray archive = pattern(600);
+    archive[0] = 100; // its header: 100 archive bytes after 20 of header
+    archive[1] = archive[2] = archive[3] = 0;
+    QTest::newRow("project files, ended by their header")
+        << 4 << archive << QStringList{"> Received the project files: 120 bytes"};
+    QTest::newRow("empty file") << 1 << QByteArray() << QStringList{"> Received the device log: 0 bytes"};
+    // Read as every link comes up, beside whatever runs: no line.
+    QTest::newRow("device parameters") << 0 << pattern(324) << QStringList();
+}
+
+// A download that brings its whole file ends with one line, as over TCP; none of its
+// pieces has a line of its own.
+void TestCommUsb::downloadEndsWithItsOwnLine()
+{
+    QFETCH(int, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = NeverWithinTheTest;
+    m_sc->setTimings(t);
+    m_dev->files.insert(file, bytes);
+    QSignalSpy received(m_sc, &SerialCommunicator::onFileRecv);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->getFile(u8_t(file));
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(texts(console), lines);
 }
 
 void TestCommUsb::downloadStalledPartIsPoked()

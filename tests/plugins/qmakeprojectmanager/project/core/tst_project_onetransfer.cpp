@@ -227,6 +227,8 @@ private slots:
     void twoProjectsOnOneUsbPort();
     void downloadWithoutAFolderClosesItsDialog_data();
     void downloadWithoutAFolderClosesItsDialog();
+    void downloadEndsWithItsOwnLine_data();
+    void downloadEndsWithItsOwnLine();
 
 private:
     // Rows of one link: the state "another transfer running" alone, or every other one.
@@ -1103,6 +1105,33 @@ void TestProjectOneTransfer::downloadWithoutAFolderClosesItsDialog()
     QCOMPARE(endLines(), QStringList());
     QVERIFY(QDir(m_target).isEmpty());
     QTRY_VERIFY(!m_core->communicator()->transferRunning());
+}
+
+void TestProjectOneTransfer::downloadEndsWithItsOwnLine_data()
+{
+    downloadWithoutAFolderClosesItsDialog_data();
+}
+
+// A download ends with its one line on either link, and the parameter read as the link
+// came up with none.
+void TestProjectOneTransfer::downloadEndsWithItsOwnLine()
+{
+    QFETCH(bool, usb);
+    QVERIFY(connect(usb));
+    QVERIFY(m_received.contains(DeviceFile::Parameters));
+    const auto said = [this] {
+        return m_console.filter(QRegularExpression(QStringLiteral("Received|failed|refused")));
+    };
+    QCOMPARE(said(), QStringList());
+    m_core->deviceLink()->downloadProjectFromDevice();
+    QTRY_VERIFY_WITH_TIMEOUT(completed(QStringLiteral("download")), FailedAfterMs);
+    // Over USB the download stops where the archive's header says it ends, before the
+    // padding; over TCP the device's file comes whole.
+    QByteArray archive;
+    QVERIFY(ProjectDeviceLink::archiveFromEnvelope(m_envelope, &archive));
+    const int size = usb ? 20 + archive.size() : m_envelope.size();
+    QCOMPARE(said(), QStringList{QStringLiteral("> Received the project files: %1 bytes").arg(size)});
+    QVERIFY(QFile::exists(m_target + "/press.kvopro"));
 }
 
 QTEST_MAIN(TestProjectOneTransfer)
