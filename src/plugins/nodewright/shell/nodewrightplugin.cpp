@@ -422,8 +422,17 @@ bool NodewrightPlugin::endTransferBeforeExit()
     InterCommunicator *communicator = m_project ? m_project->communicator() : nullptr;
     if (!communicator || !communicator->transferRunning())
         return true;
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Lumaflow"),
-                    tr("A transfer with the device is running. End it and exit?"), QMessageBox::Yes | QMessageBox::No,
+    QString question = tr("A transfer with the device is running. End it and exit?");
+    bool sending = false;
+    communicator->transferRunning(nullptr, &sending);
+    if (sending && communicator->comInterface() == ComSerial) {
+        // Nothing on the USB line can end an upload: the device waits for the rest first.
+        const int seconds = (communicator->serialcomm()->timings().deviceDropsUploadMs + 999) / 1000;
+        question += tr("\n\nThe device keeps waiting for the rest of the file for %1 s after it ends; "
+                       "wait that long before connecting to it again.")
+                        .arg(seconds);
+    }
+    QMessageBox box(QMessageBox::Question, QStringLiteral("Lumaflow"), question, QMessageBox::Yes | QMessageBox::No,
                     Core::ICore::mainWindow());
     box.setDefaultButton(QMessageBox::No);
     if (UserPrompt::exec(box) != QMessageBox::Yes)
@@ -776,10 +785,13 @@ void NodewrightPlugin::startOnline2()
         tree->clearOnlineBuffer();
     const int period = d->m_onlineForm->freqCombo->currentText().toInt();
     const bool overUsb = communicator->comInterface() == ComSerial;
-    // The view shares the link with transfers: none may be running.
-    const bool started = !communicator->transferRunning()
-                         && (overUsb ? communicator->serialcomm()->startOnline(period)
-                                     : communicator->tcpcomm()->startOnline(period));
+    // The view shares the link with nothing that holds it; a refusal is the link's one line.
+    const bool held = communicator->holdAgainst(InterCommunicator::LinkUse::OnlineView).kind != LinkHold::None;
+    const bool started = communicator->startOnlineView(period);
+    if (!started && held) {
+        updateActions();
+        return;
+    }
     if (!started) {
         const QString failure = overUsb ? tr("Cannot start online viewing over USB. Check your connection settings")
                                         : tr("Cannot start online viewing over TCP. Check your connection settings");

@@ -35,18 +35,40 @@ InterCommunicator::InterCommunicator(QObject *parent)
     connect(m_tcp, &TcpCommunicator::messageReceived, this, &InterCommunicator::onTcpMessageReceived);
     connect(m_tcp, &TcpCommunicator::transferFailed, this, &InterCommunicator::transferFailed);
 
-    connect(m_serial, &SerialCommunicator::messageReceived, this, &InterCommunicator::onComMessageReceived);
+    // The USB port is one for the whole process: what it answers or ends belongs to the
+    // facade that asked for it, and the others keep out of it.
+    connect(m_serial, &SerialCommunicator::messageReceived, this, [this](PlcSerialCommand command, const QVariant &value) {
+        if (ownsSerialExchange())
+            onComMessageReceived(command, value);
+    });
     // Queued: the port announces itself from inside its open, and usbConnected waits
     // with the event loop running; it must not run inside the open.
     connect(m_serial, &SerialCommunicator::portOpened, this, &InterCommunicator::usbConnected,
             Qt::ConnectionType(Qt::QueuedConnection | Qt::UniqueConnection));
     connect(m_serial, &SerialCommunicator::hasChanged, this, &InterCommunicator::onSerialStateChanged, kOnce);
     connect(m_serial, &SerialCommunicator::portClosed, this, &InterCommunicator::usbDisconnected);
-    connect(m_serial, &SerialCommunicator::onFileRecv, this, &InterCommunicator::onFileRecv);
-    connect(m_serial, &SerialCommunicator::sendCompleted, this, &InterCommunicator::emitSendCompleted);
-    connect(m_serial, &SerialCommunicator::transferFailed, this, &InterCommunicator::transferFailed);
-    connect(m_serial, &SerialCommunicator::sendProgress, this, &InterCommunicator::sendProgress);
-    connect(m_serial, &SerialCommunicator::receiveProgress, this, &InterCommunicator::receiveProgress);
+    connect(m_serial, &SerialCommunicator::onFileRecv, this, [this](u8_t file, QByteArray *buffer, u32_t size) {
+        if (ownsSerialExchange())
+            emit onFileRecv(file, buffer, size);
+    });
+    connect(m_serial, &SerialCommunicator::sendCompleted, this, [this](u8_t file) {
+        if (ownsSerialExchange())
+            emitSendCompleted(file);
+    });
+    connect(m_serial, &SerialCommunicator::transferFailed, this, [this](u8_t file, const QString &text) {
+        if (ownsSerialExchange())
+            emit transferFailed(file, text);
+    });
+    connect(m_serial, &SerialCommunicator::sendProgress, this, [this](u8_t file, u32_t offset, u32_t total) {
+        if (ownsSerialExchange())
+            emit sendProgress(file, offset, total);
+    });
+    connect(m_serial, &SerialCommunicator::receiveProgress, this, [this](u32_t received, u32_t total) {
+        if (ownsSerialExchange())
+            emit receiveProgress(received, total);
+    });
+    // Every facade on the port follows what holds it.
+    connect(m_serial, &SerialCommunicator::holdChanged, this, &InterCommunicator::onSerialHoldChanged);
 
     // Every end of a transfer, however it ends, may free the link.
     connect(this, &InterCommunicator::sendCompleted, this, &InterCommunicator::noteTransfer);
@@ -58,8 +80,17 @@ InterCommunicator::InterCommunicator(QObject *parent)
 InterCommunicator::~InterCommunicator()
 {
     m_tcp->disconnect(this);
-    if (m_serial)
-        m_serial->disconnect(this);
+    if (!m_serial)
+        return;
+    // A USB transfer asked for here ends with this side, in its one line.
+    if (m_serial->transferRunning() && ownsSerialExchange())
+        m_serial->cancelTransfer();
+    m_serial->disconnect(this);
+}
+
+bool InterCommunicator::ownsSerialExchange() const
+{
+    return m_serial && m_serial->requester() == this;
 }
 
 void InterCommunicator::setLinkState(bool connected, CommunicatorState state)
@@ -78,10 +109,13 @@ void InterCommunicator::connectToDevice(const QString &portName)
         setLinkState(false, CommConnecting);
     } else if (m_interface == ComSerial) {
         m_endAsked = false;
+        // The side that opens the port reads the device once it is up.
+        m_connectAsked = true;
         if (m_serial->openport(portName, QSerialPort::Baud115200)) {
             connect(m_serial, &SerialCommunicator::portClosed, this, &InterCommunicator::usbDisconnected, kOnce);
             setLinkState(true, CommConnected);
         } else {
+            m_connectAsked = false;
             m_serial->closeport();
             setLinkState(false, CommDisconnected);
         }
@@ -94,6 +128,7 @@ void InterCommunicator::connectToDevice(const QString &portName)
 void InterCommunicator::disconnectFromdevice()
 {
     m_endAsked = true;
+    m_readPending = false;
     if (m_interface == ComTcp) {
         m_tcp->disconnectSocket();
     } else if (m_interface == ComSerial) {
@@ -107,6 +142,7 @@ void InterCommunicator::disconnectFromdevice()
 void InterCommunicator::abortDeviceConnection()
 {
     m_endAsked = true;
+    m_readPending = false;
     if (m_interface == ComTcp) {
         m_tcp->abortSocket();
     } else if (m_interface == ComSerial) {
@@ -118,10 +154,14 @@ void InterCommunicator::abortDeviceConnection()
 
 void InterCommunicator::cancelFileTransfer()
 {
-    if (m_interface == ComTcp)
+    if (m_interface == ComTcp) {
         m_tcp->cancelFileTransfer();
-    else if (m_interface == ComSerial)
-        m_serial->cancelTransfer();
+    } else if (m_interface == ComSerial) {
+        // Another project's transfer on the shared port is not this one's to end; one
+        // whose asker is gone is anyone's.
+        if (ownsSerialExchange() || !m_serial->requester())
+            m_serial->cancelTransfer();
+    }
     noteTransfer();
 }
 
@@ -137,26 +177,32 @@ bool InterCommunicator::refuseWithoutLink(u8_t file)
     return true;
 }
 
-void InterCommunicator::getFile(u8_t file)
+bool InterCommunicator::getFile(u8_t file)
 {
+    if (m_interface != ComTcp && m_interface != ComSerial)
+        return false;
     if (refuseWhileBusy(file, false) || refuseWithoutLink(file))
-        return;
+        return false;
     if (m_interface == ComTcp)
         m_tcp->getFile(file);
-    else if (m_interface == ComSerial)
-        m_serial->getFile(file);
+    else
+        m_serial->getFile(file, this);
     noteTransfer();
+    return true;
 }
 
-void InterCommunicator::getSafeFile(u8_t file)
+bool InterCommunicator::getSafeFile(u8_t file)
 {
+    if (m_interface != ComTcp && m_interface != ComSerial)
+        return false;
     if (refuseWhileBusy(file, false) || refuseWithoutLink(file))
-        return;
+        return false;
     if (m_interface == ComTcp)
         m_tcp->getSafeFile(file);
-    else if (m_interface == ComSerial)
-        m_serial->getFile(file);
+    else
+        m_serial->getFile(file, this);
     noteTransfer();
+    return true;
 }
 
 bool InterCommunicator::transferRunning(u8_t *file, bool *sending) const
@@ -185,13 +231,65 @@ bool InterCommunicator::transferRunning(u8_t *file, bool *sending) const
     return true;
 }
 
+LinkHold InterCommunicator::linkHold() const
+{
+    if (m_interface == ComSerial)
+        return m_serial ? m_serial->hold() : LinkHold();
+    LinkHold hold;
+    if (transferRunning(&hold.file, &hold.sending))
+        hold.kind = LinkHold::Transfer;
+    return hold;
+}
+
+LinkHold InterCommunicator::holdAgainst(LinkUse use) const
+{
+    const LinkHold hold = linkHold();
+    if (hold.kind == LinkHold::None)
+        return hold;
+    bool shared = false;
+    if (m_interface == ComTcp) {
+        // Frames keep a command apart from a transfer's bytes; only what ends or
+        // crowds the transfer waits for it.
+        shared = use == LinkUse::Answered || use == LinkUse::Plain;
+    } else if (use == LinkUse::Plain || use == LinkUse::Reset) {
+        // Over the one USB stream a command without an answer goes beside the online
+        // view or a command's answer, never into a transfer's bytes.
+        shared = hold.kind == LinkHold::OnlineView || hold.kind == LinkHold::Reply;
+    }
+    return shared ? LinkHold() : hold;
+}
+
+InterCommunicator::LinkUse InterCommunicator::useOf(PlcCommand command, const QVariant &first) const
+{
+    switch (command) {
+    case PlcCmdReset:
+        return LinkUse::Reset;
+    case PlcCmdOnline:
+        return first.toInt() != 0 ? LinkUse::OnlineView : LinkUse::Plain;
+    case PlcCmdLogin:
+    case PlcCmdPassword:
+        return LinkUse::Answered;
+    default:
+        return LinkUse::Plain;
+    }
+}
+
+bool InterCommunicator::refuseWhileBusy(LinkUse use, const QString &what)
+{
+    const LinkHold hold = holdAgainst(use);
+    if (hold.kind == LinkHold::None)
+        return false;
+    sayFailure(TransferEnd::refusedUse(what, hold));
+    return true;
+}
+
 bool InterCommunicator::refuseWhileBusy(u8_t file, bool sending)
 {
-    u8_t running = 0;
-    bool runningSends = false;
-    if (!transferRunning(&running, &runningSends))
+    const LinkHold hold = holdAgainst(LinkUse::Transfer);
+    if (hold.kind == LinkHold::None)
         return false;
-    const QString text = TransferEnd::refused(file, sending, running, runningSends);
+    const QString text = TransferEnd::refusedUse(
+        (sending ? tr("Sending the %1") : tr("Receiving the %1")).arg(TransferEnd::fileName(file)), hold);
     sayFailure(text);
     emit transferRefused(file, text);
     return true;
@@ -230,27 +328,29 @@ bool InterCommunicator::mayStillSend(const QPointer<QObject> &decidedOn, u8_t fi
     if (m_interface == ComTcp)
         m_tcp->refuseSend(file, size);
     else if (m_serial)
-        m_serial->refuseSend(file, size);
+        m_serial->refuseSend(file, size, this);
     return false;
 }
 
-void InterCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size, const QPointer<QObject> &decidedOn)
+bool InterCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size, const QPointer<QObject> &decidedOn)
 {
     if (refuseWhileBusy(file, true))
-        return;
-    if (mayStillSend(decidedOn, file, size))
-        sendFile(file, data, size);
+        return false;
+    return mayStillSend(decidedOn, file, size) && sendFile(file, data, size);
 }
 
-void InterCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
+bool InterCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
 {
+    if (m_interface != ComTcp && m_interface != ComSerial)
+        return false;
     if (refuseWhileBusy(file, true))
-        return;
+        return false;
     if (m_interface == ComTcp)
         m_tcp->sendFile(file, data, size);
-    else if (m_interface == ComSerial)
-        m_serial->sendFile(file, data, size);
+    else
+        m_serial->sendFile(file, data, size, this);
     noteTransfer();
+    return transferRunning();
 }
 
 ErorTypesX InterCommunicator::sendFile(int size, const char *data, FileSendType type, const QPointer<QObject> &decidedOn)
@@ -277,16 +377,11 @@ ErorTypesX InterCommunicator::sendFile(int size, const char *data, FileSendType 
         }
         protocol->send_file(file, bytes, static_cast<u32_t>(size));
     } else if (m_interface == ComSerial) {
-        if (m_serial->getSerialState() != SerialIdle) {
-            // A command's answer or the online view holds the port.
-            m_serial->refuseSend(file, u32_t(size), TransferFailure::LinkBusy);
-            return ErrSerialBusy;
-        }
         if (!m_serial->isOpen()) {
-            m_serial->refuseSend(file, u32_t(size));
+            m_serial->refuseSend(file, u32_t(size), this);
             return ErrSerialPortClosed;
         }
-        m_serial->sendFile(file, bytes, static_cast<u32_t>(size));
+        m_serial->sendFile(file, bytes, static_cast<u32_t>(size), this);
     }
     noteTransfer();
     return ErrNone;
@@ -302,10 +397,36 @@ ErorTypesX InterCommunicator::sendProjectSource(int size, const char *data)
     return sendFile(size, data, FileProjectArchive);
 }
 
+namespace {
+// A command as the line that refuses it names it.
+QString commandUse(PlcCommand command, const QVariant &first)
+{
+    switch (command) {
+    case PlcCmdReset: return InterCommunicator::tr("The device reset");
+    case PlcCmdSetBlockValue: return InterCommunicator::tr("Setting block %1").arg(first.toUInt());
+    case PlcCmdBlockOnline: return InterCommunicator::tr("The online flag of block %1").arg(first.toUInt());
+    case PlcCmdOnline:
+        return first.toInt() != 0 ? InterCommunicator::tr("Starting the online view")
+                                  : InterCommunicator::tr("Stopping the online view");
+    case PlcCmdLogin: return InterCommunicator::tr("The login");
+    case PlcCmdLogout: return InterCommunicator::tr("The logout");
+    case PlcCmdPassword: return InterCommunicator::tr("The password change");
+    case PlcCmdSignalQuality: return InterCommunicator::tr("The signal quality request");
+    }
+    return InterCommunicator::tr("The command %1").arg(int(command));
+}
+} // namespace
+
 void InterCommunicator::sendCommand(PlcCommand command, const QVariant &first, const QVariant &second)
 {
     const bool tcp = m_interface == ComTcp;
     if (!tcp && m_interface != ComSerial)
+        return;
+    // What a link has no word for writes nothing there, so nothing there waits for it.
+    const bool known = command == PlcCmdReset || command == PlcCmdSetBlockValue || command == PlcCmdBlockOnline
+                       || command == PlcCmdOnline || command == PlcCmdLogin || command == PlcCmdLogout
+                       || (command == PlcCmdPassword && !tcp) || (command == PlcCmdSignalQuality && tcp);
+    if (!known || refuseWhileBusy(useOf(command, first), commandUse(command, first)))
         return;
     switch (command) {
     case PlcCmdReset:
@@ -318,7 +439,7 @@ void InterCommunicator::sendCommand(PlcCommand command, const QVariant &first, c
         emit loginChanged(false);
         break;
     case PlcCmdSetBlockValue:
-        setBlockValue(static_cast<int>(first.toUInt()), second);
+        writeBlockValue(static_cast<int>(first.toUInt()), second);
         break;
     case PlcCmdBlockOnline:
         if (tcp)
@@ -327,20 +448,18 @@ void InterCommunicator::sendCommand(PlcCommand command, const QVariant &first, c
             m_serial->sendCommand(SerialFbdOnline, first.toUInt(), second.toBool() ? 1u : 0u);
         break;
     case PlcCmdOnline:
-        if (tcp) {
-            if (first.toInt() != 0)
-                m_tcp->startOnline(first.toInt());
-            else
-                m_tcp->stopOnline();
-        } else {
-            m_serial->sendCommand(SerialOnline, first);
-        }
+        // Over USB too the port follows the view it starts: the stream that comes is read
+        // as the view's, not taken for the answers of what is asked next.
+        if (first.toInt() != 0)
+            tcp ? void(m_tcp->startOnline(first.toInt())) : void(m_serial->startOnline(first.toInt()));
+        else
+            tcp ? m_tcp->stopOnline() : m_serial->stopOnline();
         break;
     case PlcCmdLogin:
         if (tcp)
             m_tcp->send_login(first.toUInt());
         else
-            m_serial->sendCommand(SerialLogin, first);
+            m_serial->sendCommand(SerialLogin, first, QVariant(), this);
         break;
     case PlcCmdLogout:
         if (tcp)
@@ -350,7 +469,7 @@ void InterCommunicator::sendCommand(PlcCommand command, const QVariant &first, c
         break;
     case PlcCmdPassword:
         if (!tcp)
-            m_serial->sendCommand(SerialPassword, first.toUInt(), second.toUInt());
+            m_serial->sendCommand(SerialPassword, first.toUInt(), second.toUInt(), this);
         break;
     case PlcCmdSignalQuality:
         if (tcp)
@@ -362,6 +481,15 @@ void InterCommunicator::sendCommand(PlcCommand command, const QVariant &first, c
 }
 
 void InterCommunicator::setBlockValue(int blockNo, const QVariant &value)
+{
+    if (m_interface != ComTcp && m_interface != ComSerial)
+        return;
+    if (refuseWhileBusy(LinkUse::Plain, commandUse(PlcCmdSetBlockValue, blockNo)))
+        return;
+    writeBlockValue(blockNo, value);
+}
+
+void InterCommunicator::writeBlockValue(int blockNo, const QVariant &value)
 {
     enum Kind { Logic, Word, Float, Long, Other };
     Kind kind = Other;
@@ -400,28 +528,52 @@ void InterCommunicator::setBlockValue(int blockNo, const QVariant &value)
 
 void InterCommunicator::enableOnlineForBlock(int blockNo, bool on)
 {
+    if (m_interface != ComTcp && m_interface != ComSerial)
+        return;
+    if (refuseWhileBusy(LinkUse::Plain, commandUse(PlcCmdBlockOnline, blockNo)))
+        return;
     if (m_interface == ComTcp)
         m_tcp->set_fbdonline(static_cast<u32_t>(blockNo), on ? 1 : 0);
-    else if (m_interface == ComSerial)
+    else
         m_serial->sendString(QStringLiteral("AT+FBDONLINE=%1,%2").arg(blockNo).arg(on ? 1 : 0) + QStringLiteral("\r\n"));
+}
+
+bool InterCommunicator::startOnlineView(int periodMs)
+{
+    if (m_interface != ComTcp && m_interface != ComSerial)
+        return false;
+    if (refuseWhileBusy(LinkUse::OnlineView, commandUse(PlcCmdOnline, periodMs)))
+        return false;
+    return m_interface == ComTcp ? m_tcp->startOnline(periodMs) : m_serial->startOnline(periodMs);
 }
 
 void InterCommunicator::stopOnlineView()
 {
+    if (m_interface != ComTcp && m_interface != ComSerial)
+        return;
+    if (refuseWhileBusy(LinkUse::Plain, commandUse(PlcCmdOnline, 0)))
+        return;
     if (m_interface == ComTcp)
         m_tcp->stopOnline();
-    else if (m_interface == ComSerial)
+    else
         m_serial->stopOnline();
 }
 
 void InterCommunicator::queryDeviceInfo()
 {
-    if (m_interface == ComSerial)
-        m_serial->sendCommand(SerialVersion);
+    if (m_interface != ComSerial)
+        return;
+    if (refuseWhileBusy(LinkUse::Answered, tr("The device information request")))
+        return;
+    m_serial->sendCommand(SerialVersion, QVariant(), QVariant(), this);
 }
 
 void InterCommunicator::resetDevice()
 {
+    if (m_interface != ComTcp && m_interface != ComSerial)
+        return;
+    if (refuseWhileBusy(LinkUse::Reset, commandUse(PlcCmdReset, QVariant())))
+        return;
     m_endAsked = true;
     if (m_interface == ComTcp) {
         m_tcp->resetDevice();
@@ -447,6 +599,11 @@ void InterCommunicator::tcpConnected()
     setLinkState(true, CommConnected);
     emit stateChanged(CommConnected);
     emit connected();
+    readDeviceAfterConnect();
+}
+
+void InterCommunicator::readDeviceAfterConnect()
+{
     stopOnlineView();
     getFile(DeviceFile::Parameters);
 }
@@ -455,11 +612,24 @@ void InterCommunicator::usbConnected(const QString &)
 {
     if (!m_serial->isOpen())
         return; // closed again before this queued call ran
-    stopOnlineView();
-    getFile(DeviceFile::Parameters);
+    // The port is the process's: the facade that opened it reads the device, once the
+    // device is free to answer (it may still be dropping an upload cut short).
+    m_readPending = m_connectAsked;
+    m_connectAsked = false;
+    onSerialHoldChanged();
     setLinkState(true, CommConnected);
     emit stateChanged(CommConnected);
     emit connected();
+}
+
+void InterCommunicator::onSerialHoldChanged()
+{
+    if (m_readPending && m_interface == ComSerial && m_serial->isOpen()
+        && m_serial->hold().kind != LinkHold::CutUpload) {
+        m_readPending = false;
+        readDeviceAfterConnect();
+    }
+    noteTransfer();
 }
 
 void InterCommunicator::linkDown()
@@ -480,6 +650,7 @@ void InterCommunicator::tcpDisconnected()
 
 void InterCommunicator::usbDisconnected()
 {
+    m_readPending = false;
     tcpDisconnected();
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "comm/commtypes.h"
+#include "comm/transferend.h"
 
 #include <QAbstractSocket>
 #include <QObject>
@@ -13,19 +14,30 @@ class TcpCommunicator;
 
 // The one object through which the system talks to a device: routes every
 // request to the TCP or the USB-serial link and keeps a simple link state.
+// Every use of the link is Q_INVOKABLE, so that what walks them finds them all.
 class InterCommunicator : public QObject
 {
     Q_OBJECT
 public:
+    // A use of the link, by what it can share the link with.
+    enum class LinkUse {
+        Transfer,   // a file to or from the device
+        Answered,   // a command whose answer is waited for
+        Plain,      // a command without an answer
+        Reset,      // the device reset, which ends whatever runs on it
+        OnlineView  // the start of the online value stream
+    };
+
     explicit InterCommunicator(QObject *parent = nullptr);
     ~InterCommunicator() override;
 
-    void connectToDevice(const QString &portName = QString());
-    void disconnectFromdevice();
-    void abortDeviceConnection();
-    void cancelFileTransfer();
-    void getFile(u8_t file);
-    void getSafeFile(u8_t file);
+    Q_INVOKABLE void connectToDevice(const QString &portName = QString());
+    Q_INVOKABLE void disconnectFromdevice();
+    Q_INVOKABLE void abortDeviceConnection();
+    Q_INVOKABLE void cancelFileTransfer();
+    // False when it did not start (refused, or the link is not up), said in one line.
+    Q_INVOKABLE bool getFile(u8_t file);
+    Q_INVOKABLE bool getSafeFile(u8_t file);
     // The connection now up (none when the link is down). A transfer decided on one
     // connection goes to no other: the sends given one fail at once, with the line
     // that says so, when it is no longer the connection up.
@@ -34,22 +46,33 @@ public:
     // link now (a send, a download; on USB also a parameter read, the port being one
     // stream), false when none does.
     bool transferRunning(u8_t *file = nullptr, bool *sending = nullptr) const;
-    // Every request for a transfer asks this first: when another holds the link it is
-    // refused with one line, before anything of the running one is touched.
+    // What holds the link now: a transfer; over USB also the online view, a command's
+    // answer, or an upload cut short that the device may still be inside.
+    LinkHold linkHold() const;
+    // What keeps that use off the link now (kind None when it may go).
+    LinkHold holdAgainst(LinkUse use) const;
+    // The use a command is.
+    LinkUse useOf(PlcCommand command, const QVariant &first = QVariant()) const;
+    // The one busy rule. Every use of the link asks it first: when something holds the
+    // link that the use cannot share it with, the use is refused with one line, before
+    // anything of it is written or anything running is touched.
     bool refuseWhileBusy(u8_t file, bool sending);
-    void sendFile(u8_t file, const u8_t *data, u32_t size);
-    void sendFile(u8_t file, const u8_t *data, u32_t size, const QPointer<QObject> &decidedOn);
-    ErorTypesX sendFile(int size, const char *data, FileSendType type);
-    ErorTypesX sendFile(int size, const char *data, FileSendType type, const QPointer<QObject> &decidedOn);
-    ErorTypesX sendProjectBinary(int size, const char *data);
-    ErorTypesX sendProjectSource(int size, const char *data);
-    void sendCommand(PlcCommand command, const QVariant &first = QVariant(), const QVariant &second = QVariant());
-    void setBlockValue(int blockNo, const QVariant &value);
-    void enableOnlineForBlock(int blockNo, bool on);
-    void stopOnlineView();
-    void queryDeviceInfo();
-    void resetDevice();
-    void setLoginActive(bool active);
+    bool refuseWhileBusy(LinkUse use, const QString &what);
+    Q_INVOKABLE bool sendFile(u8_t file, const u8_t *data, u32_t size);
+    Q_INVOKABLE bool sendFile(u8_t file, const u8_t *data, u32_t size, const QPointer<QObject> &decidedOn);
+    Q_INVOKABLE ErorTypesX sendFile(int size, const char *data, FileSendType type);
+    Q_INVOKABLE ErorTypesX sendFile(int size, const char *data, FileSendType type, const QPointer<QObject> &decidedOn);
+    Q_INVOKABLE ErorTypesX sendProjectBinary(int size, const char *data);
+    Q_INVOKABLE ErorTypesX sendProjectSource(int size, const char *data);
+    Q_INVOKABLE void sendCommand(PlcCommand command, const QVariant &first = QVariant(), const QVariant &second = QVariant());
+    Q_INVOKABLE void setBlockValue(int blockNo, const QVariant &value);
+    Q_INVOKABLE void enableOnlineForBlock(int blockNo, bool on);
+    // False when it was refused or the link did not take it.
+    Q_INVOKABLE bool startOnlineView(int periodMs);
+    Q_INVOKABLE void stopOnlineView();
+    Q_INVOKABLE void queryDeviceInfo();
+    Q_INVOKABLE void resetDevice();
+    Q_INVOKABLE void setLoginActive(bool active);
     bool loginActive() const { return m_loginActive; }
 
     ComInterface comInterface() const { return m_interface; }
@@ -106,6 +129,13 @@ private:
     void sayFailure(const QString &text);
     // A file asked of a link that is not up fails at once with its one line.
     bool refuseWithoutLink(u8_t file);
+    // The USB port's transfer or command answered now was asked for here.
+    bool ownsSerialExchange() const;
+    // Over USB, what the port holds changed: a link that came up reads the device.
+    void onSerialHoldChanged();
+    // Once a link came up: the online view stopped and the device parameters read.
+    void readDeviceAfterConnect();
+    void writeBlockValue(int blockNo, const QVariant &value);
 
     TcpCommunicator *m_tcp = nullptr;
     QPointer<SerialCommunicator> m_serial; // the process-wide port, which tests may replace
@@ -115,4 +145,6 @@ private:
     bool m_loginActive = false;
     bool m_endAsked = false; // this side asked the current link to end
     bool m_transferNoted = false; // what transferRunningChanged last said
+    bool m_connectAsked = false;  // this side opened the USB port: it reads the device
+    bool m_readPending = false;   // the USB port came up; the device is read once it is free
 };

@@ -8,6 +8,7 @@
 #include "comm/serialport.h"
 #include "comm/transferend.h"
 
+#include <QCoreApplication>
 #include <QRegularExpression>
 #include <QTimer>
 
@@ -35,6 +36,22 @@ QString replyPrefix(int command)
     default: return QString();
     }
 }
+
+// A command as the lines about it name it.
+QString commandName(int command)
+{
+    switch (command) {
+    case SerialVersion: return QCoreApplication::translate("SerialCommunicator", "the device information request");
+    case SerialLocalIp: return QCoreApplication::translate("SerialCommunicator", "the local address request");
+    case SerialGateway: return QCoreApplication::translate("SerialCommunicator", "the gateway request");
+    case SerialNetmask: return QCoreApplication::translate("SerialCommunicator", "the netmask request");
+    case SerialMac: return QCoreApplication::translate("SerialCommunicator", "the MAC address request");
+    case SerialProductNo: return QCoreApplication::translate("SerialCommunicator", "the product number request");
+    case SerialLogin: return QCoreApplication::translate("SerialCommunicator", "the login");
+    case SerialPassword: return QCoreApplication::translate("SerialCommunicator", "the password change");
+    default: return QCoreApplication::translate("SerialCommunicator", "the command");
+    }
+}
 } // namespace
 
 SerialCommunicator *SerialCommunicator::m_Instance = nullptr;
@@ -59,16 +76,23 @@ SerialCommunicator::SerialCommunicator()
     , m_commandTimer(new QTimer(this))
     , m_closeDelayTimer(new QTimer(this))
     , m_replyTimer(new QTimer(this))
+    , m_cutTimer(new QTimer(this))
 {
     registerCommMetaTypes();
     m_commandTimer->setInterval(m_timings.commandMs);
     m_closeDelayTimer->setSingleShot(true);
     m_replyTimer->setSingleShot(true);
+    m_cutTimer->setSingleShot(true);
     connect(m_commandTimer, &QTimer::timeout, this, &SerialCommunicator::onTimeout);
     connect(m_replyTimer, &QTimer::timeout, this, [this] {
-        if (m_state == SerialAwaitReply)
+        if (m_state != SerialAwaitReply)
+            return;
+        if (m_text.isEmpty())
+            failCommand(TransferFailure::DeviceSilent);
+        else
             takeReply();
     });
+    connect(m_cutTimer, &QTimer::timeout, this, &SerialCommunicator::holdChanged);
     connect(this, &SerialCommunicator::advance, this, &SerialCommunicator::printProgress);
     connect(m_port, &SerialPort::portClosed, this, &SerialCommunicator::onPortClosed);
     connect(m_port, &SerialPort::dataReady, this, &SerialCommunicator::readMessage);
@@ -114,7 +138,7 @@ void SerialCommunicator::closeport()
     if (m_loginActive)
         sendCommand(SerialLogin, QStringLiteral("p"));
     closePortHere();
-    m_state = SerialIdle;
+    setState(SerialIdle);
 }
 
 void SerialCommunicator::closePortHere()
@@ -134,12 +158,91 @@ bool SerialCommunicator::isOpen() const
     return m_port->isOpen();
 }
 
-void SerialCommunicator::sendString(const QString &text)
+void SerialCommunicator::setState(int state)
 {
+    if (state == m_state)
+        return;
+    m_state = state;
+    emit holdChanged();
+}
+
+bool SerialCommunicator::insideCutUpload() const
+{
+    return !m_cutUntil.hasExpired() && m_port->isOpen() && m_port->portName() == m_cutPort;
+}
+
+void SerialCommunicator::noteUploadCut()
+{
+    const qint64 left = qint64(m_timings.deviceDropsUploadMs) - m_uploadWritten.elapsed();
+    if (!m_uploadWritten.isValid() || left <= 0)
+        return;
+    m_cutUntil = QDeadlineTimer(left, Qt::PreciseTimer);
+    m_cutPort = m_port->portName();
+    m_cutFileNo = m_sendFileNo;
+    m_cutTimer->start(int(left));
+    emit holdChanged();
+}
+
+void SerialCommunicator::write(const QByteArray &bytes)
+{
+    if (insideCutUpload()) {
+        qCDebug(lfComm) << "write: the device may still be inside a cut upload; not written";
+        return;
+    }
+    m_port->send(bytes.size(), bytes.constData());
+}
+
+void SerialCommunicator::writeText(const QString &text)
+{
+    if (insideCutUpload()) {
+        qCDebug(lfComm) << "write: the device may still be inside a cut upload; not written";
+        return;
+    }
     m_port->sendString(text);
 }
 
-void SerialCommunicator::sendCommand(PlcSerialCommand command, const QVariant &first, const QVariant &second)
+void SerialCommunicator::sendString(const QString &text)
+{
+    writeText(text);
+}
+
+LinkHold SerialCommunicator::hold() const
+{
+    LinkHold hold;
+    switch (m_state) {
+    case SerialUpload:
+    case SerialDownload:
+        hold.kind = LinkHold::Transfer;
+        transferRunning(&hold.file, &hold.sending);
+        return hold;
+    case SerialOnlineView:
+        hold.kind = LinkHold::OnlineView;
+        return hold;
+    case SerialAwaitReply:
+        hold.kind = LinkHold::Reply;
+        hold.command = commandName(m_lastCommand);
+        return hold;
+    default:
+        break;
+    }
+    if (insideCutUpload()) {
+        hold.kind = LinkHold::CutUpload;
+        hold.file = m_cutFileNo;
+        hold.secondsLeft = int((m_cutUntil.remainingTime() + 999) / 1000);
+    }
+    return hold;
+}
+
+void SerialCommunicator::failCommand(TransferFailure why)
+{
+    m_replyTimer->stop();
+    m_text.clear();
+    setState(SerialIdle);
+    sayFailure(TransferEnd::commandFailed(commandName(m_lastCommand), why));
+}
+
+void SerialCommunicator::sendCommand(PlcSerialCommand command, const QVariant &first, const QVariant &second,
+                                     QObject *requester)
 {
     QString text;
     int state = m_state;
@@ -159,14 +262,14 @@ void SerialCommunicator::sendCommand(PlcSerialCommand command, const QVariant &f
     case SerialFileWrite: text = QStringLiteral("AT+FILEWRITE=%1").arg(first.toString()); state = SerialAwaitReply; break;
     case SerialDefault: text = QStringLiteral("AT+DEFAULT=1"); state = SerialDownload; break;
     case SerialLogin:
+        // A logout's answer is not waited for: it leaves the port as it was.
         text = QStringLiteral("AT+LOGIN=%1").arg(first.toString());
-        state = first.toString() == QLatin1String("p") ? SerialIdle : SerialAwaitReply;
+        if (first.toString() != QLatin1String("p"))
+            state = SerialAwaitReply;
         break;
-    case SerialOnline: text = QStringLiteral("AT+ONLINE=%1").arg(first.toString()); state = SerialIdle; break;
-    case SerialFbdOnline:
-        text = QStringLiteral("AT+FBDONLINE=%1,%2").arg(first.toString()).arg(second.toUInt());
-        state = SerialIdle;
-        break;
+    // Commands without an answer leave the port as it was: an online view goes on.
+    case SerialOnline: text = QStringLiteral("AT+ONLINE=%1").arg(first.toString()); break;
+    case SerialFbdOnline: text = QStringLiteral("AT+FBDONLINE=%1,%2").arg(first.toString()).arg(second.toUInt()); break;
     case SerialPassword:
         text = QStringLiteral("AT+PASSWORD=%1,%2").arg(first.toUInt()).arg(second.toUInt());
         state = SerialAwaitReply;
@@ -182,13 +285,15 @@ void SerialCommunicator::sendCommand(PlcSerialCommand command, const QVariant &f
     default:
         break;
     }
-    if (state == SerialAwaitReply && m_state != SerialAwaitReply) {
+    if (state == SerialAwaitReply) {
+        // The answer is waited for as long as a command takes, and it is the asker's.
         m_text.clear();
-        m_replyTimer->stop();
+        m_requester = requester;
+        m_replyTimer->start(m_timings.replyMs);
     }
-    m_state = state;
+    setState(state);
     qCDebug(lfComm) << "sendCommand" << CommandMask::mask(text);
-    sendString(text + kLineEnd);
+    writeText(text + kLineEnd);
 }
 
 void SerialCommunicator::readMessage()
@@ -243,7 +348,7 @@ void SerialCommunicator::takeReply()
     m_replyTimer->stop();
     QString text = QString::fromLatin1(m_text);
     m_text.clear();
-    m_state = SerialIdle;
+    setState(SerialIdle);
     const QString prefix = replyPrefix(m_lastCommand);
     if (prefix.isEmpty() || !text.contains(prefix))
         return;
@@ -289,21 +394,25 @@ void SerialCommunicator::sayFailure(const QString &text)
     emit consoleMessage(QStringLiteral("> ") + text, kRed);
 }
 
-void SerialCommunicator::refuseSend(u8_t file, u32_t size, TransferFailure why)
+void SerialCommunicator::refuseSend(u8_t file, u32_t size, QObject *requester)
 {
-    const QString text = TransferEnd::sendFailed(file, 0, size, why);
+    if (!transferRunning())
+        m_requester = requester;
+    const QString text = TransferEnd::sendFailed(file, 0, size, TransferFailure::NotConnected);
     sayFailure(text);
     emit transferFailed(file, text);
 }
 
-void SerialCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size)
+void SerialCommunicator::sendFile(u8_t file, const u8_t *data, u32_t size, QObject *requester)
 {
     if (transferRunning()) {
         qCDebug(lfComm) << "sendFile: a transfer holds the port; ignored";
         return;
     }
+    m_requester = requester;
     m_uploadStep = 0;
-    m_state = SerialUpload;
+    m_uploadWritten.invalidate();
+    setState(SerialUpload);
     m_sendFileNo = file;
     m_confirmed = 0;
     m_total = static_cast<int>(size);
@@ -319,27 +428,29 @@ void SerialCommunicator::sendBinaryFile(int remaining, const u8_t *data)
 {
     if (!m_port->isOpen())
         return;
-    m_state = SerialUpload;
+    setState(SerialUpload);
     m_remaining = remaining;
     if (m_uploadStep == 0) {
         emit consoleMessage(QStringLiteral("> Started Loading File...: %1").arg(m_sendFileNo), kBlue);
         m_total = remaining;
         m_port->clear(QSerialPort::Input);
         m_text.clear();
-        sendString(QStringLiteral("AT+FILEWRITE=%1,%2").arg(m_sendFileNo).arg(m_total) + kLineEnd);
+        writeText(QStringLiteral("AT+FILEWRITE=%1,%2").arg(m_sendFileNo).arg(m_total) + kLineEnd);
         m_uploadStep = 2;
         m_sendPtr = data;
         emit advance(uploadPercent());
     } else if (m_remaining > kPiece) {
-        m_port->send(kPiece, reinterpret_cast<const char *>(m_sendPtr));
+        write(QByteArray::fromRawData(reinterpret_cast<const char *>(m_sendPtr), kPiece));
         m_sendPtr += kPiece;
         m_remaining -= kPiece;
         m_uploadStep = 2;
     } else {
         if (m_remaining > 0)
-            m_port->send(m_remaining, reinterpret_cast<const char *>(m_sendPtr));
+            write(QByteArray::fromRawData(reinterpret_cast<const char *>(m_sendPtr), m_remaining));
         m_uploadStep = 3;
     }
+    // From the device's side the upload goes on until it has had this last byte.
+    m_uploadWritten.start();
     m_commandTimer->start(m_timings.uploadSilenceMs);
 }
 
@@ -347,12 +458,13 @@ void SerialCommunicator::confirmUpload(int position)
 {
     if (position <= m_confirmed)
         return;
+    const int before = m_confirmed;
     m_confirmed = position;
     emit sendProgress(m_sendFileNo, u32_t(m_confirmed), u32_t(m_total));
-    if (m_confirmed < m_total)
-        emit consoleMessage(QStringLiteral("> %1 of %2 bytes of the file sent").arg(m_confirmed).arg(m_total), kBlue);
-    else
+    if (m_confirmed >= m_total)
         emit consoleMessage(QStringLiteral("> %1 of %1 bytes transfer completed").arg(m_total), kBlue);
+    else if (TransferEnd::progressWorthALine(u32_t(m_confirmed), u32_t(m_total), u32_t(m_confirmed - before)))
+        emit consoleMessage(QStringLiteral("> %1 of %2 bytes of the file sent").arg(m_confirmed).arg(m_total), kBlue);
     emit advance(uploadPercent());
 }
 
@@ -401,7 +513,10 @@ void SerialCommunicator::failUpload(TransferFailure why)
     m_commandTimer->stop();
     m_text.clear();
     m_uploadStep = 0;
-    m_state = SerialIdle;
+    // Only the device's "-" ends the upload on its side too.
+    if (why != TransferFailure::DeviceRefused)
+        noteUploadCut();
+    setState(SerialIdle);
     m_sendPtr = nullptr;
     m_outgoing.clear();
     sayFailure(text);
@@ -418,7 +533,8 @@ void SerialCommunicator::failTransferWithLink(TransferFailure why)
         m_commandTimer->stop();
         m_text.clear();
         m_readState = 0;
-        m_state = SerialIdle;
+        m_poked = false;
+        setState(SerialIdle);
         m_received.clear();
         sayFailure(text);
         emit transferFailed(u8_t(m_readFileNo), text);
@@ -435,7 +551,7 @@ void SerialCommunicator::endProcess()
         }
         m_commandTimer->stop();
         m_uploadStep = 0;
-        m_state = SerialIdle;
+        setState(SerialIdle);
         m_sendPtr = nullptr;
         m_outgoing.clear();
         emit finished();
@@ -445,21 +561,25 @@ void SerialCommunicator::endProcess()
         stopOnline();
         emit onlineStopped();
         m_uploadStep = 0;
-        m_state = SerialIdle;
+        setState(SerialIdle);
     }
 }
 
 // ---- Download ----
 
-void SerialCommunicator::getFile(u8_t file)
+void SerialCommunicator::getFile(u8_t file, QObject *requester)
 {
     if (transferRunning()) {
         qCDebug(lfComm) << "getFile: a transfer holds the port; ignored";
         return;
     }
+    m_requester = requester;
     m_readFileNo = file;
     m_pokes = 0;
-    m_state = SerialDownload;
+    m_poked = false;
+    m_pokeAnswered = false;
+    m_partStart = 0;
+    setState(SerialDownload);
     m_readState = 1;
     m_received.clear();
     m_nextPos = 0;
@@ -502,18 +622,20 @@ void SerialCommunicator::downloadStepRun()
             // An empty file: report it; never ask the device for a factory reset.
             m_commandTimer->stop();
             m_readState = 3;
-            m_state = SerialIdle;
+            setState(SerialIdle);
             m_received.clear();
             m_finished.clear();
-            emit consoleMessage(QStringLiteral("> File %1 is empty on the device.").arg(m_readFileNo), kBlue);
+            sayReceived(0);
             emit receiveProgress(0, 0);
             emit onFileRecv(u8_t(m_readFileNo), &m_finished, 0);
             return;
         }
         m_fileSize = size;
         m_readState = 2;
+        m_pokes = 0;
         const int part = std::min(size, kPiece);
         m_nextPos = part;
+        m_partStart = 0;
         m_partSize = part;
         m_partReceived = 0;
         requestPart(QStringLiteral("%1,0,%2").arg(m_readFileNo).arg(m_partSize));
@@ -523,7 +645,14 @@ void SerialCommunicator::downloadStepRun()
         m_text.clear();
         return;
     }
-    m_pokes = 0;
+    if (m_poked) {
+        // Bytes after a poke are its answer, or a part's that the poke made ambiguous:
+        // none is file data. The rest of the part is asked for again once all is quiet.
+        m_text.clear();
+        m_pokeAnswered = true;
+        m_commandTimer->start(m_timings.commandMs);
+        return;
+    }
     const int k = m_text.size();
     int take = k;
     if (m_partReceived + k > m_partSize)
@@ -544,6 +673,8 @@ void SerialCommunicator::downloadStepRun()
         m_commandTimer->start(m_timings.commandMs);
         return;
     }
+    // A part arrived whole: the device answers.
+    m_pokes = 0;
     // The header can make the size smaller than what is held: then the file is complete.
     if (m_totalReceived == sizeBefore || m_totalReceived >= m_fileSize) {
         finishDownload();
@@ -551,6 +682,7 @@ void SerialCommunicator::downloadStepRun()
     }
     m_partReceived = 0;
     const int part = std::min(m_fileSize - m_totalReceived, kPiece);
+    m_partStart = m_nextPos;
     m_partSize = part;
     requestPart(QStringLiteral("%1,%2,%3").arg(m_readFileNo).arg(m_nextPos).arg(part));
     m_nextPos += part;
@@ -561,13 +693,21 @@ void SerialCommunicator::finishDownload()
 {
     m_commandTimer->stop();
     m_readState = 3;
-    m_state = SerialIdle;
+    setState(SerialIdle);
     if (m_fileSize > 0 && m_received.size() > m_fileSize)
         m_received.truncate(m_fileSize);
     m_finished = m_received;
+    sayReceived(u32_t(m_finished.size()));
     emit receiveProgress(u32_t(m_fileSize), u32_t(m_fileSize));
     emit onFileRecv(u8_t(m_readFileNo), &m_finished, u32_t(m_received.size()));
     qCDebug(lfComm) << "GETFILE_COMPLETED:";
+}
+
+void SerialCommunicator::sayReceived(u32_t size)
+{
+    const QString done = TransferEnd::receiveDone(u8_t(m_readFileNo), size);
+    if (!done.isEmpty())
+        emit consoleMessage(QStringLiteral("> ") + done, kBlue);
 }
 
 void SerialCommunicator::onTimeout()
@@ -577,16 +717,27 @@ void SerialCommunicator::onTimeout()
         endProcess();
         return;
     }
-    if (m_state == SerialDownload && (m_readState == 1 || m_readState == 2)) {
-        // A device poked this often without an answer is not answering.
-        if (++m_pokes > m_timings.downloadPokeLimit) {
-            failTransferWithLink(TransferFailure::DeviceSilent);
-            return;
-        }
-        if (m_readState == 2) {
-            sendCommand(SerialFileRead, QStringLiteral("4,0,1"));
-            qCDebug(lfComm) << " BUS HANGED, POKING...";
-        }
+    if (m_state != SerialDownload || (m_readState != 1 && m_readState != 2))
+        return;
+    if (m_readState == 2 && m_poked && m_pokeAnswered) {
+        // The device answered the poke and is quiet again: the rest of the part.
+        m_poked = false;
+        m_pokeAnswered = false;
+        requestPart(QStringLiteral("%1,%2,%3")
+                        .arg(m_readFileNo)
+                        .arg(m_partStart + m_partReceived)
+                        .arg(m_partSize - m_partReceived));
+        return;
+    }
+    // A device poked this often without bringing a part is not answering.
+    if (++m_pokes > m_timings.downloadPokeLimit) {
+        failTransferWithLink(TransferFailure::DeviceSilent);
+        return;
+    }
+    if (m_readState == 2) {
+        m_poked = true;
+        sendCommand(SerialFileRead, QStringLiteral("4,0,1"));
+        qCDebug(lfComm) << " BUS HANGED, POKING...";
     }
 }
 
@@ -594,11 +745,11 @@ void SerialCommunicator::onTimeout()
 
 bool SerialCommunicator::startOnline(int periodMs)
 {
-    if (!m_port->isOpen() || m_state != SerialIdle)
+    if (!m_port->isOpen() || hold().kind != LinkHold::None)
         return false;
-    m_state = SerialOnlineView;
+    setState(SerialOnlineView);
     emit consoleMessage(QStringLiteral("> Starting online viewing "), kBlue);
-    sendString(QStringLiteral("AT+ONLINE=%1").arg(periodMs) + kLineEnd);
+    writeText(QStringLiteral("AT+ONLINE=%1").arg(periodMs) + kLineEnd);
     m_commandTimer->setInterval(40 * periodMs);
     m_commandTimer->start();
     return true;
@@ -612,8 +763,8 @@ void SerialCommunicator::stopOnline()
     m_parser->resetParser();
     m_commandTimer->stop();
     for (int i = 0; i < 3; ++i)
-        sendString(QStringLiteral("AT+ONLINE=0") + kLineEnd);
-    m_state = SerialIdle;
+        writeText(QStringLiteral("AT+ONLINE=0") + kLineEnd);
+    setState(SerialIdle);
     CommWait::wait(m_timings.stopOnlineWaitMs);
 }
 
@@ -640,13 +791,16 @@ void SerialCommunicator::sleepFor(int seconds)
 void SerialCommunicator::onPortClosed()
 {
     // Said before the link's end is announced, so whoever follows the link has it.
-    failTransferWithLink(m_closingHere ? TransferFailure::ConnectionClosed : TransferFailure::DeviceDisconnected);
+    const TransferFailure why = m_closingHere ? TransferFailure::ConnectionClosed : TransferFailure::DeviceDisconnected;
+    failTransferWithLink(why);
+    if (m_state == SerialAwaitReply)
+        failCommand(why);
     m_commandTimer->stop();
     m_replyTimer->stop();
     m_closeDelayTimer->stop();
     emit portClosed();
     m_uploadStep = 0;
-    m_state = SerialIdle;
+    setState(SerialIdle);
     m_readState = 0;
 }
 

@@ -325,10 +325,10 @@ void TcpCommunicator::onProtocol_commandplc_response(u8_t command, u8_t *data, u
 
 void TcpCommunicator::onProtocol_file_recv(u8_t file, QByteArray *buffer, u32_t size)
 {
-    // A file asked for (the protocol takes no other) ends with its own line; the
-    // parameters read beside whatever runs go to the project without one.
-    if (file != DeviceFile::Parameters)
-        emit consoleMessage(QStringLiteral("> ") + TransferEnd::received(file, size), kBlue);
+    // A file asked for (the protocol takes no other) ends with its own line.
+    const QString done = TransferEnd::receiveDone(file, size);
+    if (!done.isEmpty())
+        emit consoleMessage(QStringLiteral("> ") + done, kBlue);
     if (file != DeviceFile::Log)
         return;
     QSettings settings(QDir(storeDirectory()).filePath(QStringLiteral("corvanta.ini")), QSettings::IniFormat);

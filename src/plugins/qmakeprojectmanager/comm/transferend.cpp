@@ -16,7 +16,6 @@ QString reason(TransferFailure why)
     case TransferFailure::ConnectionClosed: return tr("the connection was closed");
     case TransferFailure::NotConnected: return tr("the device is not connected");
     case TransferFailure::DeviceRefused: return tr("the device refused it");
-    case TransferFailure::LinkBusy: return tr("the port is busy with a command or the online view");
     case TransferFailure::DataCorrupt: return tr("the device's data did not check");
     case TransferFailure::FrameRefused: return tr("the device sent a frame longer than the protocol allows");
     case TransferFailure::Cancelled: return tr("it was cancelled");
@@ -39,7 +38,7 @@ QString TransferEnd::fileName(u8_t file)
 
 QString TransferEnd::sendFailed(u8_t file, u32_t confirmed, u32_t total, TransferFailure why)
 {
-    if (why == TransferFailure::NotConnected || why == TransferFailure::LinkBusy)
+    if (why == TransferFailure::NotConnected)
         return tr("Sending the %1 failed: %2; none of its %3 bytes were sent").arg(fileName(file), reason(why)).arg(total);
     return sendFailed(file, confirmed, total, reason(why));
 }
@@ -51,10 +50,44 @@ QString TransferEnd::sendFailed(u8_t file, u32_t confirmed, u32_t total, const Q
 
 QString TransferEnd::refused(u8_t file, bool sending, u8_t runningFile, bool runningSends)
 {
-    const QString asked = sending ? tr("Sending the %1 was refused") : tr("Receiving the %1 was refused");
-    const QString running = runningSends ? tr("the link is still sending the %1") : tr("the link is still receiving the %1");
-    return tr("%1: %2; nothing of it was started")
-        .arg(asked.arg(fileName(file)), running.arg(fileName(runningFile)));
+    LinkHold hold;
+    hold.kind = LinkHold::Transfer;
+    hold.file = runningFile;
+    hold.sending = runningSends;
+    return refusedUse((sending ? tr("Sending the %1") : tr("Receiving the %1")).arg(fileName(file)), hold);
+}
+
+QString TransferEnd::holdText(const LinkHold &hold)
+{
+    switch (hold.kind) {
+    case LinkHold::Transfer:
+        return (hold.sending ? tr("the link is still sending the %1") : tr("the link is still receiving the %1"))
+            .arg(fileName(hold.file));
+    case LinkHold::OnlineView:
+        return tr("the port is showing the online view");
+    case LinkHold::Reply:
+        return tr("the port is waiting for the device's answer to %1").arg(hold.command);
+    case LinkHold::CutUpload:
+        return tr("the device may still be inside the upload of the %1 that was cut short, which it drops within %2 s")
+            .arg(fileName(hold.file))
+            .arg(hold.secondsLeft);
+    case LinkHold::None:
+        break;
+    }
+    return QString();
+}
+
+QString TransferEnd::refusedUse(const QString &use, const LinkHold &hold)
+{
+    return tr("%1 was refused: %2; nothing of it was started").arg(use, holdText(hold));
+}
+
+QString TransferEnd::commandFailed(const QString &command, TransferFailure why)
+{
+    QString use = command;
+    if (!use.isEmpty())
+        use[0] = use.at(0).toUpper();
+    return tr("%1 failed: %2").arg(use, reason(why));
 }
 
 bool TransferEnd::progressWorthALine(u32_t confirmed, u32_t total, u32_t chunk)
@@ -93,4 +126,9 @@ QString TransferEnd::frameRefused(const QString &command, u32_t length, u32_t li
 QString TransferEnd::received(u8_t file, u32_t size)
 {
     return tr("Received the %1: %2 bytes").arg(fileName(file)).arg(size);
+}
+
+QString TransferEnd::receiveDone(u8_t file, u32_t size)
+{
+    return file == DeviceFile::Parameters ? QString() : received(file, size);
 }

@@ -12,12 +12,28 @@ enum class TransferFailure : int {
     ConnectionClosed,   // this side closed the link
     NotConnected,       // the link the transfer was meant for is not up
     DeviceRefused,      // the device answered that it does not take the file
-    LinkBusy,           // the link answers a command or shows the online view
     DataCorrupt,        // what the device sent did not check, again and again
     FrameRefused,       // the device sent a frame longer than its command allows
     Cancelled           // the user cancelled it
 };
 Q_DECLARE_METATYPE(TransferFailure)
+
+// What holds a link now, so that a use of it that cannot share it waits for it.
+struct LinkHold
+{
+    enum Kind {
+        None,
+        Transfer,   // a file goes to or comes from the device
+        OnlineView, // the USB port carries the online value stream
+        Reply,      // the USB port waits for the device's answer to a command
+        CutUpload   // the device may still be inside a USB upload this side cut short
+    };
+    Kind kind = None;
+    u8_t file = 0;        // Transfer, CutUpload: the file
+    bool sending = false; // Transfer: towards the device
+    QString command;      // Reply: the command awaiting its answer
+    int secondsLeft = 0;  // CutUpload: until the device drops the upload
+};
 
 // How a file transfer with the device ends, on every link: progress is what the
 // device confirmed, done is its last confirmation, and every other end is the one
@@ -35,8 +51,18 @@ QString receiveFailed(u8_t file, u32_t received, u32_t total, const QString &why
 QString frameRefused(const QString &command, u32_t length, u32_t limit);
 // The line a receive that brought its whole file ends with.
 QString received(u8_t file, u32_t size);
+// The same as every link writes it: none for the device parameters, which are read
+// beside whatever runs and go to the project without a line.
+QString receiveDone(u8_t file, u32_t size);
 // A transfer asked for while another holds the link: nothing of either is touched.
 QString refused(u8_t file, bool sending, u8_t runningFile, bool runningSends);
+// A use of the link asked for while something holds it: nothing of it is written.
+// use names it ("The login", "Sending the project binary").
+QString refusedUse(const QString &use, const LinkHold &hold);
+// What holds the link, as the refusal line says it.
+QString holdText(const LinkHold &hold);
+// A command that ended without the device's answer.
+QString commandFailed(const QString &command, TransferFailure why);
 // Whether a line about progress is written for confirmed of total bytes, the
 // confirmation before it being chunk bytes back: at the first and the last, and
 // whenever the whole percent moves (a megabyte is a hundred lines, not four thousand).

@@ -87,6 +87,8 @@ private slots:
     void exitAsksWhileATransferRuns_data();
     void exitAsksWhileATransferRuns();
     void closingTheProjectEndsItsTransfer();
+    void usbUploadCutShortIsWaitedOut_data();
+    void usbUploadCutShortIsWaitedOut();
 
 private:
     template <typename T>
@@ -803,7 +805,8 @@ void TestShellSendBinary::closingTheProjectEndsItsTransfer()
     communicator->tcpcomm()->setStopOnlineWaitMs(10);
     QSignalSpy up(communicator, &InterCommunicator::connected);
     communicator->connectToDevice();
-    QTRY_VERIFY(up.count() == 1 && device.hasClient());
+    // Up, and the read of its parameters over.
+    QTRY_VERIFY(up.count() == 1 && device.hasClient() && !communicator->tcpcomm()->protocol()->receiveRunning());
     const QByteArray image = deviceImage();
     Output output;
     QCOMPARE(communicator->sendProjectBinary(image.size(), image.constData()), ErrNone);
@@ -822,6 +825,81 @@ void TestShellSendBinary::closingTheProjectEndsItsTransfer()
     }
     ProjectExplorer::SessionManager::setStartupProject(m_plant);
     m_host->plugin->changeStartupProject(m_plant);
+}
+
+void TestShellSendBinary::usbUploadCutShortIsWaitedOut_data()
+{
+    QTest::addColumn<QString>("how");
+    QTest::newRow("Close Project") << "Close Project";
+    QTest::newRow("Exit") << "Exit";
+}
+
+// A USB upload ended by Close Project or Exit leaves the device inside it, and nothing
+// on the line can end it: Exit says so before it ends it; the port is not written to
+// until the device has dropped the file, a send meanwhile is refused in one line that
+// says why, and the next send after it reaches a device that takes it whole.
+void TestShellSendBinary::usbUploadCutShortIsWaitedOut()
+{
+    QFETCH(QString, how);
+    SerialStandIn device;
+    QVERIFY(connectUsb(device));
+    InterCommunicator *communicator = m_plant->communicator();
+    QPointer<LumaflwProject> sender = m_plant;
+    if (how == QLatin1String("Close Project")) {
+        sender = m_host->openProject(QStringLiteral("plant"), QStringLiteral("cut"));
+        QVERIFY(sender);
+        ProjectExplorer::SessionManager::setStartupProject(sender);
+        m_host->plugin->changeStartupProject(sender);
+        sender->communicator()->setComInterface(ComSerial);
+        QVERIFY(sender->communicator()->isConnected());
+    }
+    device.silentAfterPiece = 1;
+    const QByteArray image = deviceImage(900);
+    QCOMPARE(sender->communicator()->sendProjectBinary(image.size(), image.constData()), ErrNone);
+    QTRY_VERIFY(device.insideUpload() && device.pieceSizes.size() == 1);
+    Output output;
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    UserPrompt::clearRecorded();
+    if (how == QLatin1String("Close Project")) {
+        ShellHost::commandAction("ProjectExplorer.CloseProject")->trigger();
+        QTRY_VERIFY(sender.isNull());
+        ProjectExplorer::SessionManager::setStartupProject(m_plant);
+        m_host->plugin->changeStartupProject(m_plant);
+    } else {
+        const bool quits = QGuiApplication::quitOnLastWindowClosed();
+        QGuiApplication::setQuitOnLastWindowClosed(false); // the test goes on after the Exit
+        ShellHost::commandAction(Core::Constants::EXIT)->trigger();
+        QGuiApplication::setQuitOnLastWindowClosed(quits);
+        QCOMPARE(UserPrompt::recorded().size(), 1);
+        QCOMPARE(UserPrompt::recorded().first().text,
+                 QStringLiteral("A transfer with the device is running. End it and exit?\n\nThe device keeps waiting "
+                                "for the rest of the file for %1 s after it ends; wait that long before connecting to "
+                                "it again.")
+                     .arg((SerialCommunicator::instance()->timings().deviceDropsUploadMs + 999) / 1000));
+        m_host->window->show();
+        QVERIFY(QTest::qWaitForWindowExposed(m_host->window.get()));
+    }
+    QCOMPARE(output.lines().filter(QStringLiteral("failed")),
+             QStringList{QStringLiteral("> Sending the project binary failed: it was cancelled after 0 of %1 bytes")
+                             .arg(image.size())});
+    // The device is still inside the file: the next send waits, and says why.
+    device.silentAfterPiece = -1;
+    const int written = device.raw.size();
+    QCOMPARE(communicator->sendProjectBinary(image.size(), image.constData()), ErrSerialBusy);
+    QCOMPARE(output.lines().filter(QStringLiteral("refused")).size(), 1);
+    QVERIFY2(output.lines().filter(QStringLiteral("refused")).first().contains(
+                 QStringLiteral("the device may still be inside the upload of the project binary that was cut short")),
+             qPrintable(output.lines().filter(QStringLiteral("refused")).first()));
+    QTRY_COMPARE(device.uploadsDropped, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(communicator->linkHold().kind == LinkHold::None, 30000);
+    QCOMPARE(device.raw.size(), written);
+    QSignalSpy done(communicator, &InterCommunicator::sendCompleted);
+    QCOMPARE(communicator->sendProjectBinary(image.size(), image.constData()), ErrNone);
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(device.uploaded.value(2), image);
+    if (SendingProgressDialog::isShown())
+        SendingProgressDialog::instance()->closeAndDelete();
+    communicator->disconnectFromdevice();
 }
 
 QTEST_MAIN(TestShellSendBinary)

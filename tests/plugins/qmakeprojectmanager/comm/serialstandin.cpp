@@ -7,7 +7,18 @@
 
 SerialStandIn::SerialStandIn(QObject *parent)
     : QObject(parent)
+    , m_uploadSilence(new QTimer(this))
+    , m_stream(new QTimer(this))
 {
+    m_uploadSilence->setSingleShot(true);
+    connect(m_uploadSilence, &QTimer::timeout, this, &SerialStandIn::dropUpload);
+    connect(m_stream, &QTimer::timeout, this, [this] { write(onlinePacket()); });
+}
+
+QByteArray SerialStandIn::onlinePacket()
+{
+    return QByteArray(4, char(0xFF)) + QByteArray::fromHex("100001") + QByteArray::fromHex("b80b") + "+."
+           + QByteArray(4, char(0xFE));
 }
 
 SerialStandIn::~SerialStandIn() = default;
@@ -19,6 +30,7 @@ void SerialStandIn::useAnsweringTimings()
     timings.commandMs = NeverWithinATest;
     timings.uploadSilenceMs = NeverWithinATest;
     timings.replyMs = NeverWithinATest;
+    timings.deviceDropsUploadMs = PcWaitsForTheDropMs;
     timings.stopOnlineWaitMs = 10;
     timings.openSettleMs = 20;
     timings.closeSettleMs = 5;
@@ -45,6 +57,8 @@ void SerialStandIn::write(const QByteArray &bytes)
 
 void SerialStandIn::unplug()
 {
+    m_stream->stop();
+    m_streaming = false;
     m_pair.stop();
 }
 
@@ -62,10 +76,18 @@ void SerialStandIn::release()
     m_held.clear();
     if (!held.isEmpty())
         write(held);
+    // The device waits for the rest from the moment its answer is out.
+    if (m_uploadFile >= 0)
+        m_uploadSilence->start(dropsUploadMs);
 }
 
-void SerialStandIn::abandonUpload()
+void SerialStandIn::dropUpload()
 {
+    if (m_uploadFile < 0)
+        return;
+    // What came of the file is not kept, and the bytes of it still unread go with it.
+    ++uploadsDropped;
+    uploaded.remove(m_uploadFile);
     m_uploadFile = -1;
     m_pieceHeld = 0;
     m_rx.clear();
@@ -74,7 +96,9 @@ void SerialStandIn::abandonUpload()
 void SerialStandIn::reply(const QByteArray &bytes)
 {
     if (holding) {
+        // The answer is not out yet: the device is not yet waiting for more.
         m_held.append(bytes);
+        m_uploadSilence->stop();
         return;
     }
     if (replySplitAt > 0 && replySplitAt < bytes.size())
@@ -88,6 +112,8 @@ void SerialStandIn::onReadyRead()
     const QByteArray data = m_pair.device()->readAll();
     raw.append(data);
     m_rx.append(data);
+    if (m_uploadFile >= 0 && !data.isEmpty())
+        m_uploadSilence->start(dropsUploadMs);
     for (;;) {
         if (m_uploadFile >= 0) {
             // Raw pieces of at most 256 bytes; each one answered with "+" or ".".
@@ -105,19 +131,23 @@ void SerialStandIn::onReadyRead()
             m_pieceHeld = 0;
             if (minusAtPiece == pieceSizes.size()) {
                 m_uploadFile = -1;
+                m_uploadSilence->stop();
                 reply("-");
                 return;
             }
             if (unplugAfterPiece == pieceSizes.size()) {
                 m_uploadFile = -1;
+                m_uploadSilence->stop();
                 // Not from inside the port's own signal.
                 QTimer::singleShot(0, this, &SerialStandIn::unplug);
                 return;
             }
             if (!silentUpload && silentAfterPiece != pieceSizes.size())
                 reply(done ? "." : "+");
-            if (done)
+            if (done) {
                 m_uploadFile = -1;
+                m_uploadSilence->stop();
+            }
             continue;
         }
         const int end = m_rx.indexOf("\n\r");
@@ -144,6 +174,21 @@ void SerialStandIn::handleCommand(const QString &line)
     const int eq = line.indexOf(QLatin1Char('='));
     const QString word = line.mid(3, eq - 3);
     const QString args = line.mid(eq + 1);
+    if (word == QLatin1String("ONLINE")) {
+        m_streaming = args.toInt() > 0;
+        if (m_streaming && streamEveryMs > 0)
+            m_stream->start(streamEveryMs);
+        else
+            m_stream->stop();
+        return;
+    }
+    if (word == QLatin1String("RESET")) {
+        m_streaming = false;
+        m_stream->stop();
+    }
+    // While it streams, the device takes only what belongs to the online view.
+    if (m_streaming && word != QLatin1String("FBD") && word != QLatin1String("FBDONLINE"))
+        return;
     if (word == QLatin1String("FILEWRITE")) {
         const QStringList a = args.split(QLatin1Char(','));
         m_uploadFile = a.value(0).toInt();
@@ -154,6 +199,8 @@ void SerialStandIn::handleCommand(const QString &line)
             reply("+");
         if (m_uploadSize == 0)
             m_uploadFile = -1;
+        else
+            m_uploadSilence->start(dropsUploadMs);
         return;
     }
     if (word == QLatin1String("FILEREAD")) {
@@ -166,9 +213,14 @@ void SerialStandIn::handleCommand(const QString &line)
             reply("FILEREAD=" + QByteArray::number(size) + "\n\r");
             return;
         }
-        if (!answerParts)
+        if (!answerParts || partsNotServed.contains(file))
             return;
-        reply(files.value(file).mid(a.value(1).toInt(), a.value(2).toInt()));
+        QByteArray part = files.value(file).mid(a.value(1).toInt(), a.value(2).toInt());
+        if (cutNextPartTo >= 0) {
+            part.truncate(cutNextPartTo);
+            cutNextPartTo = -1;
+        }
+        reply(part);
         return;
     }
     if (replies.contains(word))

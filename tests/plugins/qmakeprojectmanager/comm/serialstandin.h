@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QHash>
 #include <QObject>
+#include <QSet>
 #include <QStringList>
 
 #include "ptypair.h"
@@ -10,6 +11,8 @@
 // A pseudo-terminal pair from socat: the communicator opens pcPort(), and the
 // stand-in device answers on the other end as the device does ("AT+" commands,
 // FILEWRITE pieces, FILEREAD parts, the online stream).
+class QTimer;
+
 class SerialStandIn : public QObject
 {
     Q_OBJECT
@@ -18,8 +21,12 @@ public:
 
     // The communicator's timings against a stand-in that answers: the fixed waits short,
     // and the timers that give up on a silent device beyond any wait of a test, so that
-    // a late answer on a loaded machine is never taken for silence.
+    // a late answer on a loaded machine is never taken for silence. The wait after an
+    // upload cut short outlasts the stand-in's own drop by far more than a loaded
+    // machine takes to pass a byte on.
     static void useAnsweringTimings();
+    static constexpr int DropsUploadMs = 200;
+    static constexpr int PcWaitsForTheDropMs = 1500;
     ~SerialStandIn() override;
 
     bool start();          // starts socat and opens the device end
@@ -31,8 +38,11 @@ public:
     void writeInPieces(const QByteArray &bytes, int splitAt, int delayMs);
     // Writes the replies held back while holding, and holds no more.
     void release();
-    // Drops a file half received, as the device does when the sender went quiet.
-    void abandonUpload();
+    bool insideUpload() const { return m_uploadFile >= 0; }
+    bool streaming() const { return m_streaming; }
+    // One packet of the online stream: block 16 on, block 3000 holding the bytes of
+    // "+." (a value is any byte; these are an upload's confirmations).
+    static QByteArray onlinePacket();
 
     QStringList commands;       // command lines received, without their line end
     QByteArray raw;             // every byte received
@@ -51,7 +61,14 @@ public:
     bool reportZeroSize = false;
     bool answerParts = true;
     bool answerSize = true;     // answer a FILEREAD size request
+    QSet<int> partsNotServed;   // files whose parts it never sends (their size it gives)
+    int cutNextPartTo = -1;     // the next part sent loses all but this many bytes on the line
     bool holding = false;       // hold replies back until release()
+    // The device's own time-out: an upload that gets no byte for this long is dropped.
+    int dropsUploadMs = DropsUploadMs;
+    int uploadsDropped = 0;
+    int streamEveryMs = 0;      // the online stream's packet period (0: values never change,
+                                // so no packet follows)
 
 signals:
     void commandReceived(const QString &line);
@@ -60,6 +77,7 @@ private:
     void onReadyRead();
     void handleCommand(const QString &line);
     void reply(const QByteArray &bytes);
+    void dropUpload();
 
     PtyPair m_pair;
     QByteArray m_rx;
@@ -68,4 +86,7 @@ private:
     int m_uploadSize = 0;
     int m_pieceHeld = 0;
     QByteArray m_held;
+    QTimer *m_uploadSilence = nullptr;
+    QTimer *m_stream = nullptr;
+    bool m_streaming = false; // "AT+ONLINE=<period>": only the online commands are taken
 };

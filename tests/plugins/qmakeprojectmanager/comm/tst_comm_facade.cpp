@@ -12,6 +12,14 @@
 
 namespace {
 
+QStringList texts(const QSignalSpy &spy)
+{
+    QStringList out;
+    for (const QList<QVariant> &a : spy)
+        out << a.at(0).toString();
+    return out;
+}
+
 QList<int> states(const QSignalSpy &spy)
 {
     QList<int> out;
@@ -59,6 +67,7 @@ private slots:
     void usbCheckedSend();
     void usbDisconnect();
     void usbPortListEmptied();
+    void usbExchangesBelongToTheirAsker();
 
     void otherInterfaceDoesNothing();
 };
@@ -108,8 +117,12 @@ struct UsbRig
             return false;
         QSignalSpy up(facade, &InterCommunicator::connected);
         facade->connectToDevice(device.pcPort());
-        // After connecting, the facade stops the online view and asks for file 0.
-        return QTest::qWaitFor([&] { return up.count() == 1 && device.commands.contains(QStringLiteral("AT+FILEREAD=0,?")); }, 5000);
+        // After connecting, the facade stops the online view and reads file 0; the port
+        // is free once that read is over.
+        return QTest::qWaitFor([&] {
+            return up.count() == 1 && device.commands.contains(QStringLiteral("AT+FILEREAD=0,?"))
+                   && facade->linkHold().kind == LinkHold::None;
+        }, 5000);
     }
     void clearLog()
     {
@@ -419,6 +432,83 @@ void TestCommFacade::usbPortListEmptied()
     rig.facade->onSerialStateChanged({});
     QCOMPARE(states(st), QList<int>{CommDisconnected});
     QVERIFY(!rig.facade->isConnected());
+}
+
+// Two projects' facades on the one USB port: only the one that opened it reads the
+// device; what one asks for, only it hears the end or the answer of; the other cannot
+// cancel it, and its own requests wait in one line while the port is held.
+void TestCommFacade::usbExchangesBelongToTheirAsker()
+{
+    SerialStandIn::useAnsweringTimings();
+    SerialStandIn device;
+    QVERIFY(device.start());
+    device.replies.insert(QStringLiteral("LOGIN"), "LOGIN=OK\n\r");
+    InterCommunicator first;
+    InterCommunicator second;
+    first.setComInterface(ComSerial);
+    second.setComInterface(ComSerial);
+    struct Heard
+    {
+        QSignalSpy done, failed, received, replies, running;
+        explicit Heard(InterCommunicator *f)
+            : done(f, &InterCommunicator::sendCompleted)
+            , failed(f, &InterCommunicator::transferFailed)
+            , received(f, &InterCommunicator::onFileRecv)
+            , replies(f, &InterCommunicator::cmdReplyReceived)
+            , running(f, &InterCommunicator::transferRunningChanged)
+        {
+        }
+    } one(&first), two(&second);
+    QSignalSpy console(first.serialcomm(), &SerialCommunicator::consoleMessage);
+
+    first.connectToDevice(device.pcPort());
+    QTRY_VERIFY(first.isConnected() && second.isConnected());
+    QTRY_COMPARE(one.received.count(), 1);
+    QTRY_COMPARE(first.linkHold().kind, LinkHold::None);
+    QCOMPARE(device.commands.count(QStringLiteral("AT+FILEREAD=0,?")), 1);
+    QCOMPARE(two.received.count(), 0);
+
+    // The first sends; the second hears nothing of it, cannot end it, and waits.
+    device.holding = true;
+    two.running.clear();
+    const QByteArray image(700, 'i');
+    QCOMPARE(first.sendProjectBinary(image.size(), image.constData()), ErrNone);
+    QVERIFY(second.transferRunning());
+    QCOMPARE(two.running.count(), 1);
+    QCOMPARE(second.sendProjectBinary(image.size(), image.constData()), ErrSerialBusy);
+    second.sendCommand(PlcCmdLogin, 1234u);
+    QCOMPARE(texts(console).filter(QStringLiteral(" was refused: ")),
+             (QStringList{QStringLiteral("> Sending the project binary was refused: the link is still sending the "
+                                         "project binary; nothing of it was started"),
+                          QStringLiteral("> The login was refused: the link is still sending the project binary; "
+                                         "nothing of it was started")}));
+    second.cancelFileTransfer();
+    QVERIFY(first.transferRunning());
+    device.release();
+    QTRY_COMPARE(one.done.count(), 1);
+    QCOMPARE(device.uploaded.value(2), image);
+    // Nothing of the refused ones reached the device.
+    QCOMPARE(device.commands.filter(QStringLiteral("AT+FILEWRITE")), QStringList{QStringLiteral("AT+FILEWRITE=2,700")});
+    QCOMPARE(device.commands.filter(QStringLiteral("AT+LOGIN")), QStringList());
+    QCOMPARE(two.done.count() + two.failed.count() + two.received.count(), 0);
+    QTRY_COMPARE(two.running.count(), 2);
+    QCOMPARE(texts(console).filter(QStringLiteral(" failed: ")), QStringList());
+
+    // An answer is its asker's.
+    second.sendCommand(PlcCmdLogin, 1234u);
+    QTRY_COMPARE(two.replies.count(), 1);
+    QCOMPARE(one.replies.count(), 0);
+
+    // A facade that goes takes its running transfer with it, in its one line.
+    device.holding = true;
+    auto *third = new InterCommunicator;
+    third->setComInterface(ComSerial);
+    QCOMPARE(third->sendProjectBinary(image.size(), image.constData()), ErrNone);
+    delete third;
+    QVERIFY(!first.transferRunning());
+    QCOMPARE(texts(console).filter(QStringLiteral(" failed: ")),
+             QStringList{QStringLiteral("> Sending the project binary failed: it was cancelled after 0 of 700 bytes")});
+    QCOMPARE(one.failed.count() + two.failed.count(), 0);
 }
 
 void TestCommFacade::otherInterfaceDoesNothing()

@@ -69,11 +69,21 @@ private slots:
     void downloadPartInPieces();
     void downloadArchiveHeaderShrinksSize();
     void downloadZeroSizeSendsNoReset();
+    void downloadEndsWithItsOwnLine_data();
+    void downloadEndsWithItsOwnLine();
     void downloadStalledPartIsPoked();
     void downloadCutByTheLinkFails_data();
     void downloadCutByTheLinkFails();
     void silentDownloadEndsAfterItsPokes_data();
     void silentDownloadEndsAfterItsPokes();
+    void pokeAnswersAreNotFileData_data();
+    void pokeAnswersAreNotFileData();
+    void uploadProgressLinesFollowTheWholePercent();
+    void unansweredCommandEndsInOneLine_data();
+    void unansweredCommandEndsInOneLine();
+    void commandsWithoutAnswerLeaveTheOnlineView();
+    void cutUploadIsWaitedOut_data();
+    void cutUploadIsWaitedOut();
     void cancelEndsTheTransfer_data();
     void cancelEndsTheTransfer();
     void uploadOwnsItsBytes();
@@ -495,6 +505,41 @@ void TestCommUsb::downloadZeroSizeSendsNoReset()
     QCOMPARE(m_sc->getSerialState(), 0);
 }
 
+void TestCommUsb::downloadEndsWithItsOwnLine_data()
+{
+    QTest::addColumn<int>("file");
+    QTest::addColumn<QByteArray>("bytes");
+    QTest::addColumn<QStringList>("lines");
+    QTest::newRow("device log, two parts")
+        << 1 << pattern(300) << QStringList{"> Received the device log: 300 bytes"};
+    QByteArray archive = pattern(600);
+    archive[0] = 100; // its header: 100 archive bytes after 20 of header
+    archive[1] = archive[2] = archive[3] = 0;
+    QTest::newRow("project files, ended by their header")
+        << 4 << archive << QStringList{"> Received the project files: 120 bytes"};
+    QTest::newRow("empty file") << 1 << QByteArray() << QStringList{"> Received the device log: 0 bytes"};
+    // Read as every link comes up, beside whatever runs: no line.
+    QTest::newRow("device parameters") << 0 << pattern(324) << QStringList();
+}
+
+// A download that brings its whole file ends with one line, as over TCP; none of its
+// pieces has a line of its own.
+void TestCommUsb::downloadEndsWithItsOwnLine()
+{
+    QFETCH(int, file);
+    QFETCH(QByteArray, bytes);
+    QFETCH(QStringList, lines);
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = NeverWithinTheTest;
+    m_sc->setTimings(t);
+    m_dev->files.insert(file, bytes);
+    QSignalSpy received(m_sc, &SerialCommunicator::onFileRecv);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    m_sc->getFile(u8_t(file));
+    QTRY_COMPARE(received.count(), 1);
+    QCOMPARE(texts(console), lines);
+}
+
 void TestCommUsb::downloadStalledPartIsPoked()
 {
     m_dev->files.insert(1, pattern(300));
@@ -575,7 +620,6 @@ void TestCommUsb::silentDownloadEndsAfterItsPokes()
     QTRY_COMPARE(failed.count(), 1);
     QCOMPARE(failed.at(0).at(1).toString(), line);
     QCOMPARE(texts(console).filter(QStringLiteral("failed")), QStringList{QStringLiteral("> ") + line});
-    QCOMPARE(m_dev->commands.count(QStringLiteral("AT+FILEREAD=4,0,1")), sizeKnown ? 3 : 0);
     QCOMPARE(m_sc->getSerialState(), int(SerialIdle));
     QVERIFY(!m_sc->transferRunning());
     QCOMPARE(received.count(), 0);
@@ -587,6 +631,197 @@ void TestCommUsb::silentDownloadEndsAfterItsPokes()
     m_sc->getFile(1);
     QTRY_COMPARE(received.count(), 1);
     QCOMPARE(failed.count(), 1);
+    // The device has read everything written before the file it served: the pokes the
+    // rule allows, and none after the failure.
+    const int next = m_dev->commands.indexOf(QStringLiteral("AT+FILEREAD=1,?"), 1);
+    QVERIFY(next > 0);
+    QCOMPARE(m_dev->commands.mid(0, next).count(QStringLiteral("AT+FILEREAD=4,0,1")), sizeKnown ? 3 : 0);
+}
+
+void TestCommUsb::pokeAnswersAreNotFileData_data()
+{
+    QTest::addColumn<int>("cutTo");   // the first part loses all but these bytes; -1: no part ever comes
+    QTest::addColumn<int>("size");
+    QTest::newRow("pokes answered, no part ever") << -1 << 300;
+    QTest::newRow("first part cut to nothing") << 0 << 600;
+    QTest::newRow("first part cut to 100 bytes") << 100 << 600;
+    QTest::newRow("last part cut to 1 byte") << 1 << 300;
+    QTest::newRow("last part cut to 40 bytes") << 40 << 300;
+}
+
+// A stalled part is poked; the one byte the device answers a poke with is not file
+// data, and only pokes that bring no part count towards the end.
+void TestCommUsb::pokeAnswersAreNotFileData()
+{
+    QFETCH(int, cutTo);
+    QFETCH(int, size);
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = 300;
+    // A part cut on the line is asked for again; how often it is poked before depends
+    // on the machine, not the outcome.
+    t.downloadPokeLimit = cutTo < 0 ? 3 : 1000;
+    m_sc->setTimings(t);
+    QByteArray file(size, 0);
+    for (int i = 0; i < size; ++i)
+        file[i] = char('a' + i % 26);
+    m_dev->files.insert(1, file);
+    m_dev->files.insert(4, QByteArray("#"));  // what a poke reads: byte 0 of file 4
+    if (cutTo < 0) {
+        m_dev->partsNotServed.insert(1);
+    } else if (size > 256) {
+        m_dev->cutNextPartTo = cutTo;
+    } else {
+        // The part asked for after the first one.
+        connect(m_dev, &SerialStandIn::commandReceived, this, [this, cutTo](const QString &line) {
+            if (line == QLatin1String("AT+FILEREAD=1,0,256"))
+                m_dev->cutNextPartTo = cutTo;
+        });
+    }
+    QSignalSpy failed(m_sc, &SerialCommunicator::transferFailed);
+    QSignalSpy received(m_sc, &SerialCommunicator::onFileRecv);
+    QByteArray got;
+    connect(m_sc, &SerialCommunicator::onFileRecv, this, [&got](u8_t, QByteArray *bytes, u32_t) { got = *bytes; });
+    m_sc->getFile(1);
+    if (cutTo < 0) {
+        QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 60000);
+        QCOMPARE(failed.at(0).at(1).toString(),
+                 QStringLiteral("Receiving the device log failed: the device did not answer after 0 of 300 bytes"));
+        QCOMPARE(received.count(), 0);
+        QCOMPARE(m_sc->getSerialState(), int(SerialIdle));
+        return;
+    }
+    QTRY_COMPARE_WITH_TIMEOUT(received.count(), 1, 60000);
+    QCOMPARE(got, file);
+    QCOMPARE(received.at(0).at(2).value<u32_t>(), u32_t(size));
+    QVERIFY(m_dev->commands.contains(QStringLiteral("AT+FILEREAD=4,0,1")));
+    QCOMPARE(failed.count(), 0);
+}
+
+// A megabyte is a hundred Output lines over USB as over TCP, not one per piece.
+void TestCommUsb::uploadProgressLinesFollowTheWholePercent()
+{
+    const QByteArray file = pattern(256 * 400 + 17);
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    QSignalSpy progress(m_sc, &SerialCommunicator::sendProgress);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), u32_t(file.size()));
+    QTRY_COMPARE_WITH_TIMEOUT(done.count(), 1, 60000);
+    QCOMPARE(m_dev->uploaded.value(2), file);
+    QCOMPARE(progress.count(), 401); // every confirmation still moves the dialog
+    const QStringList lines = texts(console).filter(QStringLiteral(" bytes of the file sent"));
+    QVERIFY2(lines.size() <= 100 && lines.size() >= 90, qPrintable(QString::number(lines.size())));
+    QCOMPARE(lines.first(), QStringLiteral("> 256 of %1 bytes of the file sent").arg(file.size()));
+    QCOMPARE(texts(console).filter(QStringLiteral("transfer completed")),
+             QStringList{QStringLiteral("> %1 of %1 bytes transfer completed").arg(file.size())});
+}
+
+void TestCommUsb::unansweredCommandEndsInOneLine_data()
+{
+    QTest::addColumn<int>("command");
+    QTest::addColumn<QString>("end");   // "silent" or "unplugged"
+    QTest::addColumn<QString>("line");
+    QTest::newRow("login, silent") << int(SerialLogin) << "silent" << "The login failed: the device did not answer";
+    QTest::newRow("password, silent") << int(SerialPassword) << "silent"
+                                      << "The password change failed: the device did not answer";
+    QTest::newRow("device information, silent") << int(SerialVersion) << "silent"
+                                                << "The device information request failed: the device did not answer";
+    QTest::newRow("login, unplugged") << int(SerialLogin) << "unplugged"
+                                      << "The login failed: the device disconnected";
+}
+
+// A command whose answer never comes ends after the command time in one line, and the
+// port is free again: it does not hold every later transfer off.
+void TestCommUsb::unansweredCommandEndsInOneLine()
+{
+    QFETCH(int, command);
+    QFETCH(QString, end);
+    QFETCH(QString, line);
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.replyMs = end == QLatin1String("silent") ? 100 : NeverWithinTheTest;
+    m_sc->setTimings(t);
+    QSignalSpy console(m_sc, &SerialCommunicator::consoleMessage);
+    QSignalSpy answers(m_sc, &SerialCommunicator::messageReceived);
+    m_sc->sendCommand(PlcSerialCommand(command), 1234u, 5678u);
+    QCOMPARE(m_sc->hold().kind, LinkHold::Reply);
+    QTRY_VERIFY(!m_dev->commands.isEmpty());
+    if (end == QLatin1String("unplugged"))
+        m_dev->unplug();
+    QTRY_COMPARE(texts(console).filter(QStringLiteral(" failed: ")), QStringList{QStringLiteral("> ") + line});
+    QCOMPARE(answers.count(), 0);
+    QCOMPARE(m_sc->hold().kind, LinkHold::None);
+    if (end != QLatin1String("silent"))
+        return;
+    // The next transfer goes through.
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    const QByteArray file = pattern(300);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), u32_t(file.size()));
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(m_dev->uploaded.value(2), file);
+}
+
+// A block's online flag given while the online view runs goes out beside it, and the
+// view goes on reading the stream.
+void TestCommUsb::commandsWithoutAnswerLeaveTheOnlineView()
+{
+    QList<QHash<int, QVariant>> values;
+    connect(m_sc->onlineParser(), &OnlineParser::valuesParsed, this,
+            [&](const QHash<int, QVariant> &v) { values << v; });
+    QVERIFY(m_sc->startOnline(500));
+    m_sc->sendCommand(SerialFbdOnline, 16u, 1u);
+    m_sc->sendCommand(SerialOnline, 500);
+    QCOMPARE(m_sc->getSerialState(), int(SerialOnlineView));
+    QTRY_VERIFY(m_dev->commands.contains(QStringLiteral("AT+FBDONLINE=16,1")));
+    m_dev->write(QByteArray(4, char(0xFF)) + QByteArray::fromHex("100001") + QByteArray(4, char(0xFE)) + "x");
+    QTRY_COMPARE(values.size(), 1);
+    QCOMPARE(values.first().value(16), QVariant(true));
+}
+
+void TestCommUsb::cutUploadIsWaitedOut_data()
+{
+    QTest::addColumn<QString>("cut");
+    QTest::newRow("cancelled") << "cancelled";
+    QTest::newRow("port closed here") << "closed here";
+}
+
+// An upload cut short on this side leaves the device inside it until its own time-out:
+// nothing is written to it before then, and the next upload, once that has passed, starts
+// on a device that takes it from its first byte.
+void TestCommUsb::cutUploadIsWaitedOut()
+{
+    QFETCH(QString, cut);
+    SerialStandIn::useAnsweringTimings();
+    m_dev->silentAfterPiece = 2;
+    const QByteArray first = pattern(900);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(first.constData()), u32_t(first.size()));
+    QTRY_COMPARE(m_dev->pieceSizes.size(), 2);
+    QVERIFY(m_dev->insideUpload());
+    if (cut == QLatin1String("cancelled")) {
+        m_sc->cancelTransfer();
+    } else {
+        m_sc->closeport();
+        QVERIFY(m_sc->openport(m_dev->pcPort()));
+    }
+    const LinkHold hold = m_sc->hold();
+    QCOMPARE(hold.kind, LinkHold::CutUpload);
+    QCOMPARE(hold.file, u8_t(2));
+    QVERIFY(hold.secondsLeft >= 1 && hold.secondsLeft <= 2);
+    const int written = m_dev->raw.size();
+    // Not even the logout of a port closed now, nor the online view's start.
+    m_sc->setLoginActive(true);
+    m_sc->closeport();
+    QVERIFY(m_sc->openport(m_dev->pcPort()));
+    m_sc->setLoginActive(false);
+    QCOMPARE(m_sc->startOnline(500), false);
+    // The device drops the upload by itself; the port stays unwritten until it may have.
+    QTRY_COMPARE(m_dev->uploadsDropped, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sc->hold().kind, LinkHold::None, 10000);
+    QCOMPARE(m_dev->raw.size(), written);
+    m_dev->silentAfterPiece = -1;
+    QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
+    const QByteArray next = pattern(300);
+    m_sc->sendFile(2, reinterpret_cast<const u8_t *>(next.constData()), u32_t(next.size()));
+    QTRY_COMPARE(done.count(), 1);
+    QCOMPARE(m_dev->uploaded.value(2), next);
 }
 
 void TestCommUsb::cancelEndsTheTransfer_data()

@@ -284,8 +284,11 @@ void ProjectDeviceLink::handleArchive(const QByteArray &data)
         return;
     }
     const QString folder = UserPrompt::getExistingDirectory(tr("Extract to Directory"), QDir::homePath(), 3);
-    if (folder.isEmpty())
+    if (folder.isEmpty()) {
+        // The download is over: its dialog goes with the choice.
+        SendingProgressDialog::instance()->closeAndDelete();
         return;
+    }
     FolderCompressor compressor;
     const QStringList present = compressor.filesPresentIn(archiver->archiveFilePath(), folder, true);
     if (!present.isEmpty()) {

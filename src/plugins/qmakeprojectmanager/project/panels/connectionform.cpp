@@ -376,10 +376,12 @@ void ConnectionForm::on_pushButton_reset_clicked()
 
 void ConnectionForm::on_pushButton_getparams_clicked()
 {
+    // A read the link does not take is said in its one line; the fields stay.
+    if (!m_communicator->getFile(0))
+        return;
     clearParamLines();
     m_form->pushButton_apply->setEnabled(false);
     m_form->pushButton_getparams->setEnabled(false);
-    m_communicator->getFile(0);
     m_paramsWaitTimer.start(m_paramsWaitMs);
 }
 
@@ -388,22 +390,36 @@ void ConnectionForm::on_pushButton_apply_clicked()
     PlcParameterData &params = m_tree->plcParameters;
     if (params.isEmpty())
         return;
+    // Refused before the fields are taken into the project's bytes: they stay as typed.
+    if (m_communicator->refuseWhileBusy(0, true))
+        return;
     if (!storeParams())
+        return;
+    // The project's own bytes go out; they stay while the transfer reads them.
+    if (!m_communicator->sendFile(0, reinterpret_cast<const u8_t *>(params.raw), u32_t(params.length)))
         return;
     m_form->pushButton_apply->setEnabled(false);
     m_form->pushButton_getparams->setEnabled(false);
-    // The project's own bytes go out; they stay while the transfer reads them.
-    m_communicator->sendFile(0, reinterpret_cast<const u8_t *>(params.raw), u32_t(params.length));
     clearParamLines();
     m_paramsWaitTimer.start(m_paramsWaitMs);
 }
 
 void ConnectionForm::onFileSent(u8_t file)
 {
-    if (file == 0)
-        m_communicator->getFile(0);
+    if (file == 0 && !m_communicator->getFile(0))
+        endParamsWait();
     else if (file == 3)
         releaseFirmware();
+}
+
+void ConnectionForm::endParamsWait()
+{
+    // The link said in its one line why no parameters come: no box follows.
+    if (!m_paramsWaitTimer.isActive())
+        return;
+    m_paramsWaitTimer.stop();
+    m_form->pushButton_apply->setEnabled(true);
+    m_form->pushButton_getparams->setEnabled(true);
 }
 
 void ConnectionForm::onParamsWaitTimeout()
@@ -756,6 +772,8 @@ void ConnectionForm::onSendProgress(u8_t file, u32_t offset, u32_t total)
 
 void ConnectionForm::onTransferFailed(u8_t file)
 {
+    if (file == 0)
+        endParamsWait();
     if (file != 3)
         return;
     m_form->pushButton_upload->setEnabled(true);
@@ -766,6 +784,12 @@ void ConnectionForm::onTransferRunningChanged(bool running)
 {
     // Nothing is uploaded while another transfer holds the link.
     m_form->pushButton_upload->setEnabled(!running && m_loggedIn);
+    // Login, password and reset wait while a transfer holds what they would need.
+    const auto heldByTransfer = [this](InterCommunicator::LinkUse use) {
+        return m_communicator && m_communicator->holdAgainst(use).kind == LinkHold::Transfer;
+    };
+    m_form->groupBox_enablePwdLogin->setEnabled(m_loggedIn && !heldByTransfer(InterCommunicator::LinkUse::Answered));
+    m_form->pushButton_reset->setEnabled(m_loggedIn && !heldByTransfer(InterCommunicator::LinkUse::Reset));
 }
 
 void ConnectionForm::onError(TransferState state)

@@ -100,6 +100,8 @@ private:
     void sendPassword(const QString &current, const QString &next);
     void warn(const QString &title, const QString &text);
     void releaseFirmware();
+    // Parameters no longer come for the read or apply waited for: its wait ends quietly.
+    void endParamsWait();
 
     InterCommunicator *m_communicator = nullptr;
     ConnectionSettings *m_connection = nullptr;

@@ -32,6 +32,10 @@ private slots:
     void rebindingClearsTheParameters();
     void passwordTickFollowsTheLoginValue_data();
     void passwordTickFollowsTheLoginValue();
+    void readOrApplyWhileATransferRunsIsRefused_data();
+    void readOrApplyWhileATransferRunsIsRefused();
+    void loginPasswordAndResetWaitForATransfer_data();
+    void loginPasswordAndResetWaitForATransfer();
 };
 
 void TestProjectConnectionForm::readWaitsForTheLink()
@@ -433,6 +437,159 @@ void TestProjectConnectionForm::passwordTickFollowsTheLoginValue()
     }
     QCOMPARE(f.child<QGroupBox>("groupBox_enablePwdLogin")->isChecked(), ticked);
     QCOMPARE(f.child<QLineEdit>("lineEdit_loginPwd")->isEnabled(), ticked);
+}
+
+namespace {
+// The panel's link up to a stand-in device of either kind, its parameters read, and a
+// download of the project files running whose answers the device holds back.
+struct HeldDownload
+{
+    PanelFixture &f;
+    bool usb;
+    StandInDevice tcp;
+    SerialStandIn serial;
+    QStringList lines;
+
+    HeldDownload(PanelFixture &fixture, bool overUsb)
+        : f(fixture)
+        , usb(overUsb)
+    {
+    }
+    bool connectUp()
+    {
+        // A device with password login on, holding project files.
+        QByteArray params = PanelFixture::parameterFile(PanelFixture::FullProduct);
+        qToLittleEndian(quint32(99), reinterpret_cast<uchar *>(params.data()) + 64);
+        const QByteArray files = ProjectDeviceLink::archiveEnvelope(QByteArray(580, 'z'), 0);
+        if (usb) {
+            serial.files.insert(0, params);
+            serial.files.insert(4, files);
+            if (!f.connectUsb(serial))
+                return false;
+            SerialStandIn::useAnsweringTimings();
+        } else {
+            tcp.files[0] = params;
+            tcp.files[4] = files;
+            if (!f.connectTcp(tcp))
+                return false;
+        }
+        QObject::connect(f.link()->serialcomm(), &SerialCommunicator::consoleMessage, &serial,
+                         [this](const QString &text) { lines << text; });
+        QObject::connect(f.link()->tcpcomm(), &TcpCommunicator::consoleMessage, &tcp,
+                         [this](const QString &text) { lines << text; });
+        return QTest::qWaitFor([&] { return !f.core->projectTree()->plcParameters.isEmpty()
+                                            && f.link()->linkHold().kind == LinkHold::None; }, 10000);
+    }
+    bool start()
+    {
+        if (usb)
+            serial.holding = true;
+        else
+            tcp.coalesce = true;
+        return f.link()->getSafeFile(4) && f.link()->transferRunning();
+    }
+    void release()
+    {
+        if (usb) {
+            serial.release();
+        } else {
+            tcp.coalesce = false;
+            tcp.flushHeld();
+        }
+    }
+    QStringList endLines() const
+    {
+        QStringList out;
+        for (const QString &line : lines)
+            if (line.contains(QLatin1String(" failed: ")) || line.contains(QLatin1String(" was refused: ")))
+                out << line;
+        return out;
+    }
+};
+} // namespace
+
+void TestProjectConnectionForm::readOrApplyWhileATransferRunsIsRefused_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<QString>("line");
+    for (const bool usb : {false, true}) {
+        QTest::newRow(usb ? "USB, Read" : "TCP, Read")
+            << usb << "pushButton_getparams"
+            << "> Receiving the device parameters was refused: the link is still receiving the project files; "
+               "nothing of it was started";
+        QTest::newRow(usb ? "USB, Apply" : "TCP, Apply")
+            << usb << "pushButton_apply"
+            << "> Sending the device parameters was refused: the link is still receiving the project files; "
+               "nothing of it was started";
+    }
+}
+
+// Read or Apply while a transfer holds the link: refused in one line; the panel keeps
+// what it shows and what was typed, and no box about a missing reply follows.
+void TestProjectConnectionForm::readOrApplyWhileATransferRunsIsRefused()
+{
+    QFETCH(bool, usb);
+    QFETCH(QString, button);
+    QFETCH(QString, line);
+    PanelFixture f;
+    HeldDownload download(f, usb);
+    QVERIFY(download.connectUp());
+    ConnectionForm *form = f.open();
+    form->setParamsWaitInterval(20);
+    emit f.core->loginChanged(true); // the password was given
+    QCOMPARE(f.text("label_firmware"), QStringLiteral("18.02"));
+    QLineEdit *port = f.child<QLineEdit>("lineEdit_configPort");
+    port->clear();
+    QTest::keyClicks(port, QStringLiteral("777"));
+    const QByteArray held = QByteArray(f.core->projectTree()->plcParameters.raw, f.core->projectTree()->plcParameters.length);
+    QVERIFY(download.start());
+    UserPrompt::clearRecorded();
+    QTest::mouseClick(f.child<QPushButton>(qPrintable(button)), Qt::LeftButton);
+    QCOMPARE(download.endLines(), QStringList{line});
+    QCOMPARE(f.text("lineEdit_configPort"), QStringLiteral("777"));
+    QCOMPARE(f.text("label_firmware"), QStringLiteral("18.02"));
+    QVERIFY(f.enabled("pushButton_apply") && f.enabled("pushButton_getparams"));
+    // The project's parameter bytes are still the device's.
+    QCOMPARE(QByteArray(f.core->projectTree()->plcParameters.raw, f.core->projectTree()->plcParameters.length), held);
+    download.release();
+    QTRY_VERIFY(!f.link()->transferRunning());
+    QTest::qWait(200); // far beyond the panel's wait for parameters
+    for (const UserPrompt::Record &box : UserPrompt::recorded())
+        QVERIFY2(!box.text.contains(QLatin1String("No reply")), qPrintable(box.text));
+    QCOMPARE(download.endLines(), QStringList{line});
+}
+
+void TestProjectConnectionForm::loginPasswordAndResetWaitForATransfer_data()
+{
+    QTest::addColumn<bool>("usb");
+    QTest::addColumn<bool>("loginUsable");
+    QTest::newRow("TCP: a command goes beside a transfer; a reset would end it") << false << true;
+    QTest::newRow("USB: the port is the transfer's") << true << false;
+}
+
+// The Connection panel's Login, Password and Reset say it while a transfer holds what
+// they need: they are off, and on again once it ends.
+void TestProjectConnectionForm::loginPasswordAndResetWaitForATransfer()
+{
+    QFETCH(bool, usb);
+    QFETCH(bool, loginUsable);
+    PanelFixture f;
+    HeldDownload download(f, usb);
+    QVERIFY(download.connectUp());
+    f.open();
+    emit f.core->loginChanged(true);
+    QVERIFY(f.enabled("pushButton_reset") && f.enabled("groupBox_enablePwdLogin"));
+    QVERIFY(download.start());
+    QCOMPARE(f.enabled("groupBox_enablePwdLogin"), loginUsable);
+    QCOMPARE(f.child<QPushButton>("pushButton_login")->isEnabled(), loginUsable);
+    QCOMPARE(f.child<QPushButton>("pushButton_updatePwd")->isEnabled(), loginUsable);
+    QVERIFY(!f.enabled("pushButton_reset"));
+    download.release();
+    QTRY_VERIFY(!f.link()->transferRunning());
+    QTRY_VERIFY(f.enabled("pushButton_reset"));
+    QVERIFY(f.enabled("groupBox_enablePwdLogin"));
+    QCOMPARE(download.endLines(), QStringList());
 }
 
 QTEST_MAIN(TestProjectConnectionForm)

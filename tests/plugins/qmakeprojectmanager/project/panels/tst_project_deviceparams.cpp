@@ -400,6 +400,10 @@ void TestProjectDeviceParams::longTextIsCut()
 void TestProjectDeviceParams::noReplyWarns()
 {
     PanelFixture f;
+    // A device that takes the request and never sends the file.
+    StandInDevice device;
+    device.answerRequests = false;
+    QVERIFY(f.connectTcp(device));
     f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
     ConnectionForm *form = f.open();
     form->setParamsWaitInterval(20);
