@@ -191,6 +191,8 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
         m_fileWriting(path, false);
     if (!binding.bound)
         return false;
+    if (binding.error.isEmpty())
+        m_project->fileRecords()->noteAsItIsNow(path);
     const QString name = m_project->diagramName(path);
     if (binding.error.isEmpty()) {
         dropUnsaved(path);
