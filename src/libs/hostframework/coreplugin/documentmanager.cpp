@@ -402,9 +402,10 @@ DocumentManager::SaveOutcome DocumentManager::settleBeforeSave(IDocument *docume
     if (held == m_held.end())
         return Saved;
     const FileStamp now = FileStamp::of(held->path);
-    // A file that is gone is written back; one as it was read is written over. Any
-    // other is asked about, modified or not: the document does not hold it.
-    if (!now.exists || holdsFile(*held, now) || m_expected.contains(held->path))
+    // A file that is gone is written back (a folder in its place holds no bytes to lose:
+    // the save says why it cannot write); one as it was read is written over. Any other
+    // is asked about, modified or not: the document does not hold it.
+    if (!now.exists || QFileInfo(held->path).isDir() || holdsFile(*held, now) || m_expected.contains(held->path))
         return Saved;
     const QString path = held->path;
     QMessageBox box(QMessageBox::Question, tr("File Changed"),
