@@ -9,6 +9,7 @@
 #include "records/ipv4address.h"
 
 #include <QAbstractSpinBox>
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDoubleSpinBox>
@@ -22,6 +23,7 @@
 #include <QTabBar>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
 #include <QtEndian>
 
 #include <algorithm>
@@ -100,6 +102,90 @@ inline void bringForward(QWidget *root, QWidget *widget)
                 QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier,
                                   tabs->tabBar()->tabRect(index).center());
         }
+}
+
+// The ways a user leaves a field: the Tab key, a click on another tab (and back on the
+// field's own), a click on another tab and then OK there, and Return.
+enum class Leave { Tab, OtherTab, OkFromOtherTab, Return };
+
+inline const char *leaveName(Leave how)
+{
+    switch (how) {
+    case Leave::Tab: return "Tab";
+    case Leave::OtherTab: return "another tab and back";
+    case Leave::OkFromOtherTab: return "OK from another tab";
+    case Leave::Return: return "Return";
+    }
+    return "";
+}
+
+inline QList<Leave> everyLeave()
+{
+    return {Leave::Tab, Leave::OtherTab, Leave::OkFromOtherTab, Leave::Return};
+}
+
+// The innermost tab widget one of whose pages holds the widget, with that page's index.
+inline QTabWidget *tabsHolding(QWidget *root, QWidget *widget, int *page = nullptr)
+{
+    for (QWidget *w = widget; w && w != root; w = w->parentWidget())
+        if (isTabPage(w)) {
+            auto *tabs = static_cast<QTabWidget *>(w->parentWidget()->parentWidget());
+            if (tabs->count() < 2)
+                continue;
+            if (page)
+                *page = tabs->indexOf(w);
+            return tabs;
+        }
+    return nullptr;
+}
+
+// A field of several lines: Tab and Return are text there, Ctrl+Tab leaves it.
+inline bool takesLines(const QWidget *field)
+{
+    return qobject_cast<const QPlainTextEdit *>(field) || qobject_cast<const QTextEdit *>(field);
+}
+
+// Whether a field can be left that way: another tab needs a tab widget holding it;
+// Return is a line break in a field of several lines.
+inline bool canLeave(QWidget *root, QWidget *field, Leave how)
+{
+    if (how == Leave::Return)
+        return !takesLines(field);
+    return (how != Leave::OtherTab && how != Leave::OkFromOtherTab) || tabsHolding(root, field);
+}
+
+inline void clickTab(QTabWidget *tabs, int index)
+{
+    QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(index).center());
+}
+
+// Leaves the field as a user does: the key on the widget that has the focus, or a click
+// on another tab of the tab widget holding the field (then on the field's tab again,
+// unless OK is to be clicked from there). Return also presses the window's default button.
+inline void leave(QWidget *root, QWidget *field, Leave how)
+{
+    QWidget *focused = QApplication::focusWidget();
+    if (!focused || !field->isAncestorOf(focused))
+        focused = field;
+    switch (how) {
+    case Leave::Tab:
+        QTest::keyClick(focused, Qt::Key_Tab, takesLines(field) ? Qt::ControlModifier : Qt::NoModifier);
+        break;
+    case Leave::Return:
+        QTest::keyClick(focused, Qt::Key_Return);
+        break;
+    case Leave::OtherTab:
+    case Leave::OkFromOtherTab: {
+        int page = 0;
+        QTabWidget *tabs = tabsHolding(root, field, &page);
+        if (!tabs)
+            break;
+        clickTab(tabs, page == 0 ? 1 : page - 1); // the tab beside it
+        if (how == Leave::OtherTab)
+            clickTab(tabs, page);
+        break;
+    }
+    }
 }
 
 // The editable fields of a dialog or panel, found by their type whatever their name
@@ -325,10 +411,31 @@ inline QList<Placed> placedEncodingsOf(const QString &typed, bool real)
 
 // Whether the record written after a value was typed is the one before with the value
 // in one place: every changed byte lies in the value's own bytes or in the fill after
-// them (a value cut, or written beside its field, leaves a change outside). Tells what
-// changed otherwise.
+// them (a value cut, or written beside its field, leaves a change outside). A record
+// with nothing changed holds the value only when the field showed that value before
+// it was typed. Tells what changed otherwise.
+// Whether two texts give one value: the same text, whole number, float or address.
+inline bool sameValue(const QString &a, const QString &b, bool real)
+{
+    if (a == b)
+        return true;
+    bool wholeA = false, wholeB = false;
+    const qint64 numberA = a.toLongLong(&wholeA);
+    const qint64 numberB = b.toLongLong(&wholeB);
+    if (wholeA && wholeB)
+        return numberA == numberB;
+    if (real) {
+        bool realA = false, realB = false;
+        const float valueA = floatOfText(a, &realA);
+        const float valueB = floatOfText(b, &realB);
+        return realA && realB && bitsOf(valueA) == bitsOf(valueB);
+    }
+    quint32 addressA = 0, addressB = 0;
+    return Ipv4Address::wholeValue(a, &addressA) && Ipv4Address::wholeValue(b, &addressB) && addressA == addressB;
+}
+
 inline bool writtenInPlace(const QByteArray &before, const QByteArray &after, const QString &typed, bool real,
-                           QString *changedBytes)
+                           QString *changedBytes, const QString &shownBefore)
 {
     int first = -1;
     int last = -1;
@@ -340,8 +447,12 @@ inline bool writtenInPlace(const QByteArray &before, const QByteArray &after, co
         }
     if (before.size() != after.size())
         last = qMax(before.size(), after.size()) - 1;
-    if (first < 0 && before.size() == after.size())
-        return true;
+    if (first < 0 && before.size() == after.size()) {
+        if (sameValue(typed, shownBefore, real))
+            return true;
+        *changedBytes = QStringLiteral("nothing changed (the field showed \"%1\" before)").arg(shownBefore.left(40));
+        return false;
+    }
     if (first < 0)
         first = qMin(before.size(), after.size());
     for (const Placed &encoding : placedEncodingsOf(typed, real)) {

@@ -6,10 +6,13 @@
 #include "treeitemkind.h"
 
 #include "database/namedwidget.h"
+#include "database/tablefieldcheck.h"
 #include "iec61850/trigtypedialog.h"
 #include "mmsclient/functionalconstraint.h"
 #include "mmsclient/iedconnection.h"
 #include "pickers/tagselectbox.h"
+#include "project/dialogs/wholenumbervalidator.h"
+#include "records/wholenumbertext.h"
 #include "userprompt/userprompt.h"
 
 #include <QComboBox>
@@ -124,6 +127,7 @@ void MainWindow::buildForm()
     auto *onlineLayout = new QHBoxLayout(m_online);
     m_ip = named(new QLineEdit(QStringLiteral("192.168.0.10")), "lineEdit_IP");
     m_port = named(new QLineEdit(QStringLiteral("102")), "lineEdit_Port");
+    m_port->setValidator(new WholeNumberValidator(0, 65535, m_port));
     m_reference = named(new QLineEdit, "lineEdit");
     onlineLayout->addWidget(m_ip);
     onlineLayout->addWidget(m_port);
@@ -339,9 +343,25 @@ void MainWindow::on_pushButton_SCLLoad_clicked()
 
 // --- Online ----------------------------------------------------------------------------
 
+bool MainWindow::readPort(quint16 *port, bool quiet)
+{
+    QStringList reasons;
+    if (!TableFieldCheck::requiredNumber(m_port, tr("Port"), 0, 65535, &reasons)) {
+        if (!quiet)
+            TableFieldCheck::accepted(this, reasons);
+        return false;
+    }
+    qint64 value = 0;
+    readWholeNumber(m_port->text(), &value);
+    *port = quint16(value);
+    return true;
+}
+
 std::unique_ptr<IedConnection> MainWindow::openConnection(bool quiet)
 {
-    const quint16 port = quint16(m_port->text().toInt());
+    quint16 port = 0;
+    if (!readPort(&port, quiet))
+        return nullptr;
     const QString host = m_ip->text();
     if (host.size() > IedBrowser::MaxHost || m_reference->text().size() > IedBrowser::MaxReferenceField) {
         if (!quiet)
@@ -367,7 +387,8 @@ std::unique_ptr<IedConnection> MainWindow::openConnection(bool quiet)
 Iec61850Device MainWindow::onlineDevice() const
 {
     const QString host = m_ip->text();
-    return {host, host, QString::number(quint16(m_port->text().toInt()))};
+    qint64 port = 0;
+    return {host, host, readWholeNumber(m_port->text(), &port) ? QString::number(port) : m_port->text()};
 }
 
 Iec61850Device MainWindow::sclDevice() const
@@ -386,6 +407,9 @@ int MainWindow::deviceIndex(const Iec61850Device &device)
 
 void MainWindow::on_pushButton_3_clicked()
 {
+    quint16 port = 0;
+    if (!readPort(&port))
+        return;
     m_sclMode = false;
     m_treeDevice = deviceIndex(onlineDevice());
     const QList<QStandardItemModel *> models = newTreeModels();
@@ -413,6 +437,9 @@ void MainWindow::on_pushButton_ReadRaport_clicked()
 
 void MainWindow::readRapor(const QString &reference)
 {
+    quint16 port = 0;
+    if (!readPort(&port))
+        return;
     const Iec61850Device device = onlineDevice();
     std::unique_ptr<IedConnection> connection = openConnection();
     if (!connection)

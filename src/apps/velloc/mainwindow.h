@@ -95,6 +95,9 @@ private:
     // (window enabled again) when the input is too long or no connection was made. A
     // quiet opening leaves the window enabled and says nothing.
     std::unique_ptr<IedConnection> openConnection(bool quiet = false);
+    // The port field read by the one whole-number rule, 0 to 65535; a text that is
+    // none is refused with the refusal box (unless quiet) and nothing is dialled.
+    bool readPort(quint16 *port, bool quiet = false);
     // Reads a value online for a tree double-click; 15 when it could not be read.
     int readOnlineType(const QString &reference, int fc, const QString &fcText, bool quiet, bool *failed);
     void readRapor(const QString &reference);

@@ -35,6 +35,8 @@ private slots:
     void closedPort();
     void silentServer();
     void inputTooLong();
+    void portIsTakenWholeOrRefused_data();
+    void portIsTakenWholeOrRefused();
     void readObject();
     void readRapor();
     void dataTreeDoubleClickReads();
@@ -228,6 +230,52 @@ void TestVellocOnline::inputTooLong()
     w.setReference(QString(512, QLatin1Char('r')));
     w.child<QPushButton>("pushButton_ReadObject")->click();
     QCOMPARE(m_server->requestCount, 0);
+}
+
+void TestVellocOnline::portIsTakenWholeOrRefused_data()
+{
+    QTest::addColumn<QString>("button");
+    QTest::addColumn<int>("beyond");   // added to the server's port
+    QTest::addColumn<QString>("after"); // typed after the port's digits
+    QTest::addColumn<QString>("reason"); // empty: the server is asked
+    const QString range = QStringLiteral("Port: a whole number from 0 to 65535.");
+    for (const char *button : {"pushButton_3", "pushButton_ReadObject", "pushButton_ReadRaport"}) {
+        QTest::addRow("%s, the port", button) << button << 0 << QString() << QString();
+        QTest::addRow("%s, the port plus 65536", button) << button << 65536 << QString() << range;
+        QTest::addRow("%s, a typo", button) << button << 0 << QStringLiteral("x") << range;
+        QTest::addRow("%s, a blank", button)
+            << button << 0 << QStringLiteral(" ")
+            << QStringLiteral("Port: \"%1 \" holds a blank; write the number without it. Enter a whole number from 0 to "
+                              "65535.");
+    }
+}
+
+// The port is read as every whole-number field reads it: a number beyond 16 bits or a
+// text that is none is refused naming the field, and nothing is dialled.
+void TestVellocOnline::portIsTakenWholeOrRefused()
+{
+    QFETCH(QString, button);
+    QFETCH(int, beyond);
+    QFETCH(QString, after);
+    QFETCH(QString, reason);
+    Online w(m_server->port());
+    w.setReference(QStringLiteral("TEMPLATECTRL/LLN0"));
+    auto *port = w.child<QLineEdit>("lineEdit_Port");
+    port->clear();
+    const QString typed = QString::number(int(m_server->port()) + beyond) + after;
+    QTest::keyClicks(port, typed);
+    QCOMPARE(port->text(), typed);
+    UserPrompt::clearRecorded();
+    w.child<QPushButton>(qPrintable(button))->click();
+    if (reason.isEmpty()) {
+        QVERIFY(m_server->requestCount > 0);
+        return;
+    }
+    QCOMPARE(m_server->requestCount, 0);
+    QCOMPARE(UserPrompt::recorded().size(), 1);
+    QCOMPARE(UserPrompt::recorded().first().informativeText, reason.contains(QLatin1String("%1")) ? reason.arg(m_server->port()) : reason);
+    QVERIFY(!w.infoLines().contains(QStringLiteral("Please Wait ...")));
+    QCOMPARE(port->text(), typed);
 }
 
 void TestVellocOnline::readObject()

@@ -19,6 +19,8 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QRegularExpression>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QTextDocumentFragment>
 #include <QStringList>
 
@@ -189,11 +191,27 @@ QString caption(QWidget *field)
     return window->windowTitle().isEmpty() ? tr("A field") : window->windowTitle();
 }
 
+bool inUse(const QWidget *dialog, const QWidget *field)
+{
+    if (!field->isEnabled())
+        return false;
+    for (const QWidget *w = field; w && w != dialog; w = w->parentWidget()) {
+        if (!w->isHidden())
+            continue;
+        // A page of a tab widget is hidden while another tab is shown.
+        const QWidget *stack = w->parentWidget();
+        if (!stack || !qobject_cast<const QStackedWidget *>(stack)
+            || !qobject_cast<const QTabWidget *>(stack->parentWidget()))
+            return false;
+    }
+    return true;
+}
+
 bool accepted(QWidget *dialog, const QStringList &reasons)
 {
     QStringList all = reasons;
     const auto refused = [dialog](QAbstractSpinBox *box, bool holdsANumber) {
-        const bool refuse = box->isVisibleTo(dialog) && box->isEnabled() && !holdsANumber;
+        const bool refuse = inUse(dialog, box) && !holdsANumber;
         box->setStyleSheet(refuse ? QStringLiteral("QAbstractSpinBox { border: 2px solid red; }") : QString());
         return refuse;
     };

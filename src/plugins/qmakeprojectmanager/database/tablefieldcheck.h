@@ -33,9 +33,13 @@ bool requiredIpv4(QLineEdit *field, const QString &caption, QStringList *reasons
 // above it (or above the widget holding it), else the title of its group.
 QString caption(QWidget *field);
 
-// The one refusal box over the dialog: it lists the reasons and every whole-number box
-// of the dialog (shown and enabled) whose text is no number of its range; false when
-// there was any.
+// Whether the field is one the dialog stores: enabled, and shown once the tabs holding
+// it are chosen (a field on a tab not shown counts; one hidden as not in use does not).
+bool inUse(const QWidget *dialog, const QWidget *field);
+
+// The one refusal box over the dialog: it lists the reasons and every number box of
+// the dialog in use, on whichever tab, whose text is no number of its range; false
+// when there was any.
 bool accepted(QWidget *dialog, const QStringList &reasons);
 
 } // namespace TableFieldCheck

@@ -3,13 +3,17 @@
 #include <QAbstractSpinBox>
 #include <QCoreApplication>
 #include <QFocusEvent>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QLineEdit>
+#include <QShowEvent>
+#include <QSignalBlocker>
 
 // A number box that lets every key through: a text it cannot take stays as typed
 // (never cut to the keys that fit, never put back to the last value on leaving the
-// box or on Enter), so that the dialog's OK refuses it naming the range. The box
-// reads its text without its prefix and suffix.
+// box, on Enter, or when the box is hidden and shown again: another tab, another
+// page, the window closed), so that the dialog's OK refuses it naming the range. The
+// box reads its text without its prefix and suffix.
 template <typename Box>
 class TypedTextKeeping : public Box
 {
@@ -40,6 +44,15 @@ public:
     }
 
 protected:
+    void hideEvent(QHideEvent *event) override
+    {
+        keepingTypedText([&] { Box::hideEvent(event); });
+    }
+
+    void showEvent(QShowEvent *event) override
+    {
+        keepingTypedText([&] { Box::showEvent(event); });
+    }
 
     void focusOutEvent(QFocusEvent *event) override
     {
@@ -59,5 +72,28 @@ protected:
             return;
         }
         Box::keyPressEvent(event);
+    }
+
+private:
+    // Runs what the box does on its own (hidden, shown), which would put its last
+    // number back in place of a text it cannot take; that text is shown again.
+    template <typename Step>
+    void keepingTypedText(Step step)
+    {
+        if (holdsANumber()) {
+            step();
+            return;
+        }
+        QLineEdit *edit = this->lineEdit();
+        const QString typed = edit->text();
+        const int cursor = edit->cursorPosition();
+        step();
+        if (edit->text() == typed)
+            return;
+        // The text the user sees again: nothing to tell anyone (the box may be going).
+        const QSignalBlocker quiet(edit);
+        edit->setText(typed);
+        edit->setModified(true);
+        edit->setCursorPosition(cursor);
     }
 };

@@ -295,6 +295,8 @@ bool DialogSayac::fieldsAccepted()
         TableFieldCheck::ipv4(m_meterIp, tr("Meter IP"), &reasons);
     if (m_password->isEnabled() && m_passwordAscii->isChecked())
         TableFieldCheck::latin1Text(m_password, tr("Password"), PasswordBytes, &reasons);
+    else if (m_password->isEnabled())
+        TableFieldCheck::hexBytes(m_password, tr("Password"), PasswordBytes, &reasons);
     return TableFieldCheck::accepted(this, reasons);
 }
 

@@ -7,8 +7,25 @@ HexStringValidator::HexStringValidator(QObject *parent)
 
 HexStringValidator::~HexStringValidator() = default;
 
+namespace {
+// Hexadecimal digits and blanks only: a text the field groups into pairs.
+bool hexDigitsAndBlanks(const QString &text)
+{
+    for (const QChar c : text) {
+        const bool hex = (c >= QLatin1Char('0') && c <= QLatin1Char('9')) || (c >= QLatin1Char('a') && c <= QLatin1Char('f'))
+                         || (c >= QLatin1Char('A') && c <= QLatin1Char('F'));
+        if (!hex && c != QLatin1Char(' '))
+            return false;
+    }
+    return true;
+}
+} // namespace
+
 void HexStringValidator::fixup(QString &input) const
 {
+    // Any other character stays as typed, for the dialog to refuse naming the rule.
+    if (!hexDigitsAndBlanks(input))
+        return;
     QString grouped;
     grouped.reserve(input.size() + input.size() / 2);
     int digits = 0;
@@ -29,6 +46,8 @@ QValidator::State HexStringValidator::validate(QString &input, int &position) co
 {
     if (input.isEmpty())
         return Acceptable;
+    if (!hexDigitsAndBlanks(input))
+        return Intermediate;
     int before = 0;
     for (int i = 0; i < position && i < input.size(); ++i)
         before += input.at(i) != QLatin1Char(' ') ? 1 : 0;

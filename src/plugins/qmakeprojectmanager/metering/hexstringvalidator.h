@@ -2,9 +2,10 @@
 
 #include <QValidator>
 
-// Formats hexadecimal byte text while it is typed: only hex digits are kept, in upper
-// case, in pairs separated by single blanks ("A1 B2 C"). Nothing is ever refused; the
-// cursor stays after the same number of digits as before.
+// Formats hexadecimal byte text while it is typed: hex digits in upper case, in pairs
+// separated by single blanks ("A1 B2 C"), the cursor after the same number of digits
+// as before. A text with any other character keeps every key as typed, for the
+// dialog to refuse naming the rule.
 class HexStringValidator : public QValidator
 {
     Q_OBJECT

@@ -16,6 +16,7 @@
 #include "compiler/kvocompiler.h"
 #include "records/floattext.h"
 
+#include <QApplication>
 #include <QDateTimeEdit>
 #include <QDoubleSpinBox>
 #include <QLineEdit>
@@ -283,6 +284,7 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused_data()
     QTest::addColumn<int>("probe");
     QTest::addColumn<QString>("choice"); // the control that reaches more fields, or none
     QTest::addColumn<int>("option");
+    QTest::addColumn<int>("leave");      // how each field is left
     const Probe probes[] = {Probe::Least,    Probe::Most,   Probe::BelowLeast, Probe::AboveMost,
                             Probe::ThousandsSeparator, Probe::Typo, Probe::OverLong, Probe::NineDigits};
     for (int type = 0; type < FbdTypeCount; ++type) {
@@ -304,20 +306,26 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused_data()
         }
         for (const FieldWalk::Choice &choice : qAsConst(choices))
             for (Probe probe : probes)
-                QTest::addRow("type %d, %s%s", type, probeName(probe),
-                              choice.control.isEmpty() ? "" : qPrintable(QStringLiteral(", ") + choice.name()))
-                    << type << int(probe) << choice.control << choice.option;
+                for (FieldWalk::Leave how : FieldWalk::everyLeave())
+                    QTest::addRow("type %d, %s%s, %s", type, probeName(probe),
+                                  choice.control.isEmpty() ? "" : qPrintable(QStringLiteral(", ") + choice.name()),
+                                  FieldWalk::leaveName(how))
+                        << type << int(probe) << choice.control << choice.option << int(how);
     }
 }
 
 // The block placed in a diagram, its dialog opened with a double click, the probe's
-// value typed into every field found; OK, save, reopen, Build.
+// value typed into every field found, each field left the row's way (Tab, another tab
+// and back, another tab before OK, Return on the last, which is OK); OK, save, reopen,
+// Build.
 void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
 {
     QFETCH(int, type);
     QFETCH(int, probe);
     QFETCH(QString, choice);
     QFETCH(int, option);
+    QFETCH(int, leave);
+    const auto how = FieldWalk::Leave(leave);
     UserDiagram diagram;
     ChildItem *item = diagram.addBlock(type);
     const int number = item->blockNo();
@@ -325,31 +333,57 @@ void TestBlockDialogsEveryField::typedValueIsKeptOrRefused()
     doubleClick(item);
     if (!item->dialog())
         QSKIP("the block has no dialog");
+    // Active, as a dialog opened for the user is: leaving a field moves the focus.
+    QApplication::setActiveWindow(item->dialog());
+    QVERIFY(QTest::qWaitForWindowActive(item->dialog()));
     // The choice that reaches more fields, made as the user makes it.
     if (!choice.isEmpty())
         FieldWalk::make(item->form()->tab, {choice, option});
     const QList<Field> fields = walk(item);
+    QWidget *dialog = item->dialog();
     QMap<int, QString> typed; // by the field's place in the walk
     QMap<int, QString> original;
-    for (int i = 0; i < fields.size(); ++i) {
-        const QString text = probeText(fields.at(i), Probe(probe));
-        if (text.isNull())
-            continue;
-        original.insert(i, shownText(fields.at(i)));
-        typeIntoField(fields.at(i), text);
-        QString shown;
-        QVERIFY2(fields.at(i).reading == Reading::Time ? showsTyped(fields.at(i), text, &shown)
-                                                       : shownText(fields.at(i)) == text,
-                 qPrintable(QStringLiteral("field %1 shows \"%2\" for \"%3\"").arg(i).arg(shownText(fields.at(i)), text)));
-        typed.insert(i, text);
-    }
+    for (int i = 0; i < fields.size(); ++i)
+        if (!probeText(fields.at(i), Probe(probe)).isNull())
+            typed.insert(i, probeText(fields.at(i), Probe(probe)));
     if (typed.isEmpty()) {
         dialogButton(item, QDialogButtonBox::Cancel)->click();
         return;
     }
+    const int last = typed.lastKey();
+    for (auto it = typed.cbegin(); it != typed.cend(); ++it) {
+        const Field &field = fields.at(it.key());
+        const QString &text = it.value();
+        FieldWalk::bringForward(dialog, field.keys);
+        original.insert(it.key(), shownText(field));
+        typeIntoField(field, text);
+        // Each field is left the row's way; Return and OK from another tab end with the last.
+        FieldWalk::Leave leaving = how;
+        if (it.key() != last && how == FieldWalk::Leave::Return)
+            leaving = FieldWalk::Leave::Tab;
+        else if (it.key() != last && how == FieldWalk::Leave::OkFromOtherTab)
+            leaving = FieldWalk::Leave::OtherTab;
+        UserPrompt::clearRecorded();
+        if (leaving != FieldWalk::Leave::Return)
+            FieldWalk::leave(dialog, field.keys, leaving);
+        // A real box left shows its float again, in the fewest digits that give it.
+        QString shown;
+        QVERIFY2(field.reading == Reading::Time ? showsTyped(field, text, &shown)
+                                                : shownText(field) == text
+                                                      || (field.reading == Reading::Real && showsTyped(field, text, &shown)),
+                 qPrintable(QStringLiteral("field %1 shows \"%2\" for \"%3\" after %4")
+                                .arg(it.key())
+                                .arg(shownText(field), text, QLatin1String(FieldWalk::leaveName(leaving)))));
+        QVERIFY2(UserPrompt::recorded().isEmpty(), "a box on leaving a field");
+    }
 
     UserPrompt::clearRecorded();
-    clickOk(item);
+    if (how == FieldWalk::Leave::Return) {
+        FieldWalk::leave(dialog, fields.at(last).keys, FieldWalk::Leave::Return);
+        settle();
+    } else {
+        clickOk(item);
+    }
     if (item->dialog()) {
         // Refused: the box says why, nothing is stored, the fields that cannot take
         // their text are marked.

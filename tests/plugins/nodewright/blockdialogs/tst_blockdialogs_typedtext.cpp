@@ -15,6 +15,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
+#include <QTabBar>
 #include <QtTest>
 
 #include <cstring>
@@ -127,6 +128,8 @@ private slots:
 
     void refusedTextStaysAsTyped_data();
     void refusedTextStaysAsTyped();
+    void refusedTextOutlivesItsTab_data();
+    void refusedTextOutlivesItsTab();
     void smallestFloatsKeepTheirBits_data();
     void smallestFloatsKeepTheirBits();
 };
@@ -230,6 +233,77 @@ void TestBlockDialogsTypedText::refusedTextStaysAsTyped()
     }
     QVERIFY(UserPrompt::recorded().isEmpty());
     QVERIFY(open->stored());
+}
+
+void TestBlockDialogsTypedText::refusedTextOutlivesItsTab_data()
+{
+    QTest::addColumn<int>("type");
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<QString>("reason");
+    QTest::addColumn<bool>("back"); // back to the box's tab before OK
+    const QString wholeRange = QStringLiteral("Enter a whole number from 0 to 65535.");
+    const struct
+    {
+        const char *name;
+        int type;
+        const char *field;
+        QString typed;
+        QString reason;
+    } boxes[] = {
+        {"whole number, separator", OnDelay, "integerSpinBox1", QStringLiteral("1,000"),
+         QStringLiteral("Initial Value (On-Delay): \"1,000\" holds a separator (\",\"); write the digits together. ")
+             + wholeRange},
+        {"whole number, one past", OnDelay, "integerSpinBox1", QStringLiteral("65536"),
+         QStringLiteral("Initial Value (On-Delay): ") + wholeRange},
+        {"real number, typo", AnalogRamp, "doubleSpinBox2", QStringLiteral("2.5x"),
+         QStringLiteral("Stop Value: Enter a number from -9.9999994e+08 to 9.9999994e+08.")},
+    };
+    for (const auto &box : boxes) {
+        QTest::addRow("%s, another tab and back, OK", box.name) << box.type << box.field << box.typed << box.reason
+                                                                << true;
+        QTest::addRow("%s, OK from another tab", box.name) << box.type << box.field << box.typed << box.reason << false;
+    }
+}
+
+// A text the box refuses stays as typed while another tab of the dialog is shown (its
+// tab hidden) and once its tab is shown again; OK, from whichever tab, refuses it
+// naming the box and stores nothing.
+void TestBlockDialogsTypedText::refusedTextOutlivesItsTab()
+{
+    QFETCH(int, type);
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    QFETCH(bool, back);
+    BlockDialog open(type, field);
+    QVERIFY(open.dialog && open.box);
+    open.dialog->show();
+    QApplication::setActiveWindow(open.dialog);
+    QVERIFY(QTest::qWaitForWindowActive(open.dialog));
+    typeIntoBox(open.box, typed);
+    QTabWidget *tabs = open.item->form()->tabWidget;
+    const auto clickTab = [tabs](int index) {
+        QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(index).center());
+        QCOMPARE(tabs->currentIndex(), index);
+    };
+    for (int other = 1; other < tabs->count(); ++other) {
+        clickTab(other);
+        QVERIFY(!open.box->isVisible());
+        QCOMPARE(open.box->text(), typed);
+    }
+    if (back) {
+        clickTab(0);
+        QCOMPARE(open.box->text(), typed);
+    }
+    UserPrompt::clearRecorded();
+    open.clickOk();
+    settle();
+    QCOMPARE(refusalLines(), QStringList(reason));
+    QVERIFY(open.item->dialog());
+    QCOMPARE(recordBytes(open.item).toHex(), open.before.toHex());
+    clickTab(0);
+    QCOMPARE(open.box->text(), typed);
 }
 
 void TestBlockDialogsTypedText::smallestFloatsKeepTheirBits_data()

@@ -60,6 +60,8 @@ private slots:
     void addressValidators();
     void refusalNamesTheLabel_data();
     void refusalNamesTheLabel();
+    void refusedPortOutlivesTheInterface_data();
+    void refusedPortOutlivesTheInterface();
     void pointTypes_data();
     void pointTypes();
     void objectGroups_data();
@@ -332,6 +334,51 @@ void TestMastersDialogs::refusalNamesTheLabel()
     QCOMPARE(boxes.size(), 1);
     QCOMPARE(boxes.first().informativeText, reason);
     QVERIFY(!port->styleSheet().isEmpty());
+}
+
+void TestMastersDialogs::refusedPortOutlivesTheInterface_data()
+{
+    refusalNamesTheLabel_data();
+    QTest::newRow("IEC 103 port one past 16 bits") << 0 << "65536" << "Port Number: a whole number from 0 to 65535.";
+    QTest::newRow("DNP3 port with a separator")
+        << 1 << "15,502"
+        << "Port Number: \"15,502\" holds a separator (\",\"); write the digits together. Enter a whole number from "
+           "0 to 65535.";
+}
+
+// A port the box refuses stays as typed while the serial interface hides it and when
+// the network interface shows it again; OK then refuses it and adds nothing.
+void TestMastersDialogs::refusedPortOutlivesTheInterface()
+{
+    QFETCH(int, kind);
+    QFETCH(QString, typed);
+    QFETCH(QString, reason);
+    std::unique_ptr<QDialog> dialog = connectionDialog(kind == 0);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog.get()));
+    field<QLineEdit>(*dialog, "lineEdit_ipAdr")->setText(QStringLiteral("10.0.0.1"));
+    auto *port = field<QSpinBox>(*dialog, "spinBox_port");
+    auto *interfaceType = field<QComboBox>(*dialog, "comboBox_interfaceType");
+    port->setFocus();
+    port->selectAll();
+    QTest::keyClicks(port, typed);
+    // The interface chosen from its list, as the user chooses it.
+    for (int index : {1, 0}) {
+        interfaceType->setFocus();
+        QTest::keyClick(interfaceType, index == 1 ? Qt::Key_Down : Qt::Key_Up);
+        QCOMPARE(interfaceType->currentIndex(), index);
+        QCOMPARE(port->isVisible(), index == 0);
+        QCOMPARE(port->text(), typed);
+    }
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    QTest::mouseClick(field<QPushButton>(*dialog, "pushButton_ok"), Qt::LeftButton);
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    QCOMPARE(boxes.size(), 1);
+    QCOMPARE(boxes.first().informativeText, reason);
+    QVERIFY(dialog->result() != QDialog::Accepted);
+    QCOMPARE(port->text(), typed);
 }
 
 void TestMastersDialogs::pointTypes_data()

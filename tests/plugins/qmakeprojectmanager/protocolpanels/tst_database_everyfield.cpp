@@ -468,17 +468,21 @@ struct Outcome
     bool okDisabled = false;
     bool found = false;
     QString shown;   // what the field held when OK was clicked
-    bool hasValidator = false;
+    QString before;  // what it showed before the keys
     QStringList refusals;
 };
 
 Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, const QString &field,
-            const QString &typed, const Choice &choice = {})
+            const QString &typed, const Choice &choice = {}, Leave how = Leave::Tab)
 {
     Outcome outcome;
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
         outcome.opened = true;
         dialog.show();
+        // Active, as a dialog run for the user is: leaving a field moves the focus.
+        QApplication::setActiveWindow(&dialog);
+        if (!QTest::qWaitForWindowActive(&dialog))
+            qWarning("the dialog is not active");
         entry.fill(dialog);
         // The choice that reaches the field, made as the user makes it.
         if (!choice.control.isEmpty())
@@ -492,10 +496,26 @@ Outcome run(WorkbookFixture &fixture, QWidget *panel, const RowDialog &entry, co
                 return int(QDialog::Rejected);
             outcome.found = true;
             bringForward(&dialog, target);
+            outcome.before = textOf(target);
             typeInto(target, typed);
-            outcome.shown = textOf(target);
-            if (auto *edit = qobject_cast<QLineEdit *>(target))
-                outcome.hasValidator = edit->validator() != nullptr;
+            if (how == Leave::Return) {
+                // Return presses the dialog's default button, as OK does.
+                leave(&dialog, target, how);
+                outcome.shown = textOf(target);
+                const bool boxed = std::any_of(UserPrompt::recorded().cbegin(), UserPrompt::recorded().cend(),
+                                               [](const UserPrompt::Record &record) { return record.dialogClass.isEmpty(); });
+                if (!dialog.isVisible() || boxed) {
+                    outcome.stayedOpen = dialog.isVisible() && dialog.result() != QDialog::Accepted;
+                    const int result = dialog.result();
+                    dialog.close();
+                    return result;
+                }
+            } else {
+                leave(&dialog, target, how);
+                if (how == Leave::OtherTab || how == Leave::OkFromOtherTab)
+                    UserPrompt::clearRecorded(); // said again by OK
+                outcome.shown = textOf(target);
+            }
         }
         QPushButton *ok = confirmingButton(dialog);
         if (!ok)
@@ -551,6 +571,45 @@ QByteArray baselineImage(int dialog)
     return image;
 }
 
+// The rows a dialog adds with its own values and the choice made, nothing typed, once
+// per dialog and choice.
+QStringList baselineRows(int dialog, const Choice &choice)
+{
+    static QHash<QString, QStringList> rows;
+    const QString key = QStringLiteral("%1/%2/%3").arg(dialog).arg(choice.control).arg(choice.option);
+    if (rows.contains(key))
+        return rows.value(key);
+    const RowDialog entry = rowDialogs().at(dialog);
+    Fixture fixture;
+    std::unique_ptr<QWidget> panel = entry.open(fixture);
+    panel->show();
+    const Rows before = snapshot(fixture);
+    run(fixture, panel.get(), entry, QString(), QString(), choice);
+    bool held = false;
+    const QStringList added = addedRows(before, snapshot(fixture), &held, [](const QString &) { return false; });
+    rows.insert(key, added);
+    return added;
+}
+
+// The cells of added rows that differ from the rows added with nothing typed (a row of
+// a table the baseline has none of counts whole).
+QStringList changedCells(const QStringList &added, const QStringList &baseline)
+{
+    QStringList cells;
+    for (const QString &row : added) {
+        const QString table = row.section(QLatin1Char(':'), 0, 0);
+        const QStringList values = row.section(QLatin1Char(':'), 1).split(QLatin1Char('|'));
+        QStringList same;
+        for (const QString &other : baseline)
+            if (other.section(QLatin1Char(':'), 0, 0) == table)
+                same = other.section(QLatin1Char(':'), 1).split(QLatin1Char('|'));
+        for (int c = 0; c < values.size(); ++c)
+            if (same.size() != values.size() || same.at(c) != values.at(c))
+                cells << values.at(c);
+    }
+    return cells;
+}
+
 } // namespace
 
 namespace {
@@ -598,6 +657,7 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
     QTest::addColumn<bool>("real");
+    QTest::addColumn<int>("leave");
     const QList<RowDialog> dialogs = rowDialogs();
     for (int d = 0; d < dialogs.size(); ++d) {
         Fixture fixture;
@@ -610,14 +670,24 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
             QString path;
             QStringList probes;
             bool real;
+            QList<Leave> leaves;
         };
         QList<Found> found;
         UserPrompt::setDialogHandler([&](QDialog &dialog) {
             dialog.show();
             dialogs.at(d).fill(dialog);
             const auto add = [&](const Choice &choice, QWidget *widget) {
-                found.append({choice, pathOf(&dialog, widget), probesOf(widget),
-                              bool(qobject_cast<QDoubleSpinBox *>(widget))});
+                QList<Leave> leaves;
+                for (Leave how : everyLeave())
+                    if (canLeave(&dialog, widget, how))
+                        leaves << how;
+                QStringList probes = probesOf(widget);
+                // A text field: also the longest text it takes (a null probe).
+                auto *edit = qobject_cast<QLineEdit *>(widget);
+                if ((edit && !edit->validator()) || qobject_cast<QPlainTextEdit *>(widget))
+                    probes << QString();
+                found.append({choice, pathOf(&dialog, widget), probes, bool(qobject_cast<QDoubleSpinBox *>(widget)),
+                              leaves});
             };
             for (QWidget *widget : editableFields(dialog))
                 add(Choice(), widget);
@@ -635,10 +705,17 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt_data()
             qWarning("%s: no field found", qPrintable(dialogs.at(d).name));
         for (const Found &field : qAsConst(found))
             for (const QString &typed : field.probes)
-                QTest::addRow("%s, %s%s, %s", qPrintable(dialogs.at(d).name),
-                              qPrintable(field.choice.control.isEmpty() ? QString() : field.choice.name() + QStringLiteral(": ")),
-                              qPrintable(shortPath(field.path)), qPrintable(typed.left(12)))
-                    << d << field.choice.control << field.choice.option << field.path << typed << field.real;
+                for (Leave how : field.leaves) {
+                    if (typed.isNull() && how != Leave::Tab)
+                        continue;
+                    QTest::addRow("%s, %s%s, %s, %s", qPrintable(dialogs.at(d).name),
+                                  qPrintable(field.choice.control.isEmpty() ? QString()
+                                                                            : field.choice.name() + QStringLiteral(": ")),
+                                  qPrintable(shortPath(field.path)),
+                                  typed.isNull() ? "the longest text taken" : qPrintable(typed.left(12)), leaveName(how))
+                        << d << field.choice.control << field.choice.option << field.path << typed << field.real
+                        << int(how);
+                }
     }
 }
 
@@ -650,12 +727,29 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
     QFETCH(QString, field);
     QFETCH(QString, typed);
     QFETCH(bool, real);
+    QFETCH(int, leave);
+    if (typed.isNull()) {
+        // The longest text of one character the dialog stores, as OK tells it.
+        int taken = 0;
+        int refused = 301;
+        while (refused - taken > 1) {
+            const int length = (taken + refused) / 2;
+            OpenedPanel trial(dialog);
+            const Outcome tried = run(trial.fixture, trial.panel.get(), trial.entry, field,
+                                      QString(length, QLatin1Char('w')), {choice, option});
+            const bool stored = tried.refusals.isEmpty() && !tried.okDisabled && !tried.stayedOpen;
+            (stored ? taken : refused) = length;
+        }
+        if (taken == 0)
+            QSKIP("the field takes no text of that character");
+        typed = QString(taken, QLatin1Char('w'));
+    }
     OpenedPanel opened(dialog);
     const RowDialog &entry = opened.entry;
     Fixture &fixture = opened.fixture;
     std::unique_ptr<QWidget> &panel = opened.panel;
     const Rows before = snapshot(fixture);
-    const Outcome outcome = run(fixture, panel.get(), entry, field, typed, {choice, option});
+    const Outcome outcome = run(fixture, panel.get(), entry, field, typed, {choice, option}, Leave(leave));
     QVERIFY(outcome.opened);
     QVERIFY2(outcome.found, qPrintable(outcome.fields.join(QLatin1Char(' '))));
     const Rows after = snapshot(fixture);
@@ -670,19 +764,34 @@ void TestDatabaseEveryField::everyFieldStoresWhatIsTypedOrRefusesIt()
         QVERIFY(after == before);
         return;
     }
-    // Not refused: the row stored holds the value as the field shows it. A whole-number
-    // or real box takes every key; a line edit's validator may refuse a key that no
-    // value of the field can have, and the field then shows what is stored.
-    const QString value = outcome.hasValidator ? outcome.shown : typed;
-    if (!outcome.hasValidator)
+    // Not refused: the field kept every key typed, however it was left, and the row
+    // stored holds the value typed.
+    // A real box left shows its float again, in the fewest digits that give it; a field
+    // of hexadecimal bytes groups the digits typed into upper-case pairs.
+    bool typedReal = false, shownReal = false;
+    const float typedValue = floatOfText(typed, &typedReal);
+    const float shownValue = floatOfText(outcome.shown, &shownReal);
+    const auto ungrouped = [](QString text) { return text.remove(QLatin1Char(' ')).toUpper(); };
+    const bool grouped = outcome.shown != typed && ungrouped(outcome.shown) == ungrouped(typed);
+    const QString value = grouped ? outcome.shown : typed;
+    if (!grouped && !(real && typedReal && shownReal && bitsOf(typedValue) == bitsOf(shownValue)))
         QCOMPARE(outcome.shown, typed);
     QVERIFY2(!outcome.stayedOpen, "neither stored nor refused");
     bool held = false;
-    const QStringList added = addedRows(before, after, &held, [&](const QString &cell) {
+    const auto holdsValue = [&](const QString &cell) {
         return holds(cell, value, real) || (value.isEmpty() && (cell == QLatin1String("0") || cell.isEmpty()));
-    });
+    };
+    const QStringList added = addedRows(before, after, &held, holdsValue);
     QVERIFY2(!added.isEmpty(), "accepted, but nothing was stored");
     QVERIFY2(held, qPrintable(added.join(QLatin1Char('\n'))));
+    // The value is in a cell the keys changed: a row as the dialog adds it untouched
+    // holds it only where the field showed it before (an empty field stands for 0).
+    const QStringList changed = changedCells(added, baselineRows(dialog, {choice, option}));
+    if (!std::any_of(changed.cbegin(), changed.cend(), holdsValue))
+        QVERIFY2(sameValue(value, outcome.before.isEmpty() ? QStringLiteral("0") : outcome.before, real)
+                     || (value.isEmpty() && outcome.before.isEmpty()),
+                 qPrintable(QStringLiteral("\"%1\" taken, but the row is the one stored untouched: %2")
+                                .arg(typed.left(40), added.join(QLatin1Char('\n')))));
     if (value.isEmpty())
         return;
     // Saved, reopened and built: the image holds the value as typed.

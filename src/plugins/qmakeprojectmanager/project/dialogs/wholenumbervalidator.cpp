@@ -7,3 +7,7 @@ QValidator::State WholeNumberValidator::validate(QString &text, int &) const
     qint64 value = 0;
     return readWholeNumber(text, &value) && value >= bottom() && value <= top() ? Acceptable : Intermediate;
 }
+
+void WholeNumberValidator::fixup(QString &) const
+{
+}

@@ -12,4 +12,6 @@ class WholeNumberValidator : public QIntValidator
 public:
     using QIntValidator::QIntValidator;
     State validate(QString &text, int &position) const override;
+    // A text it does not take stays as typed when the field is left or Enter pressed.
+    void fixup(QString &text) const override;
 };

@@ -1,8 +1,13 @@
+#include "fieldwalk.h"
 #include "panelfixture.h"
+
+#include <QTabBar>
+#include <QTabWidget>
 
 #include "comm/tcploginvalue.h"
 #include "userprompt/userprompt.h"
 
+#include <QApplication>
 #include <QSignalSpy>
 
 class TestProjectConnectionForm : public QObject
@@ -16,6 +21,8 @@ private slots:
     void linkSettingsReachTheProject();
     void typedLinkIsTakenOrRefused_data();
     void typedLinkIsTakenOrRefused();
+    void everyLinkFieldTakesWhatIsTypedOrRefusesIt_data();
+    void everyLinkFieldTakesWhatIsTypedOrRefusesIt();
     void loginState();
     void disconnectionTurnsControlsOff();
     void tcpLogin_data();
@@ -94,21 +101,37 @@ void TestProjectConnectionForm::typedLinkIsTakenOrRefused_data()
     QTest::addColumn<QString>("host");   // the link's afterwards
     QTest::addColumn<int>("port");
     QTest::addColumn<QString>("reason"); // the start of the refusal's line; empty: taken
-    QTest::newRow("an address") << "lineEdit_ServerIP" << "10.0.0.9" << "10.0.0.9" << 502 << QString();
-    QTest::newRow("leading zeros") << "lineEdit_ServerIP" << "192.168.001.010" << "192.168.1.10" << 502 << QString();
-    QTest::newRow("an address cut short") << "lineEdit_ServerIP" << "127.0.0" << "192.168.1.200" << 502
-                                          << "Device IP: \"127.0.0\" is no complete IPv4 address.";
-    QTest::newRow("no address") << "lineEdit_ServerIP" << "" << "192.168.1.200" << 502 << "Device IP: ";
-    QTest::newRow("a port") << "spinBox_serverPort" << "1502" << "192.168.1.200" << 1502 << QString();
-    QTest::newRow("a port with a separator") << "spinBox_serverPort" << "15,502" << "192.168.1.200" << 502
-                                             << "Port: \"15,502\" holds a separator";
-    QTest::newRow("a port beyond 16 bits") << "spinBox_serverPort" << "65536" << "192.168.1.200" << 502
-                                           << "Port: a whole number from 0 to 65535.";
+    QTest::addColumn<bool>("away");      // another tab shown and this one again before Enter
+    const struct
+    {
+        const char *name;
+        const char *field;
+        const char *typed;
+        const char *host;
+        int port;
+        const char *reason;
+    } rows[] = {
+        {"an address", "lineEdit_ServerIP", "10.0.0.9", "10.0.0.9", 502, ""},
+        {"leading zeros", "lineEdit_ServerIP", "192.168.001.010", "192.168.1.10", 502, ""},
+        {"an address cut short", "lineEdit_ServerIP", "127.0.0", "192.168.1.200", 502,
+         "Device IP: \"127.0.0\" is no complete IPv4 address."},
+        {"no address", "lineEdit_ServerIP", "", "192.168.1.200", 502, "Device IP: "},
+        {"a port", "spinBox_serverPort", "1502", "192.168.1.200", 1502, ""},
+        {"a port with a separator", "spinBox_serverPort", "15,502", "192.168.1.200", 502,
+         "Port: \"15,502\" holds a separator"},
+        {"a port beyond 16 bits", "spinBox_serverPort", "65536", "192.168.1.200", 502,
+         "Port: a whole number from 0 to 65535."},
+    };
+    for (const auto &row : rows)
+        for (const bool away : {false, true})
+            QTest::addRow("%s%s", row.name, away ? ", another tab and back" : "")
+                << row.field << row.typed << row.host << row.port << row.reason << away;
 }
 
-// The Connection tab keeps every key typed. The link (and so the project file and the
-// next connection) takes a whole address or port only; Enter on any other text shows
-// the refusal naming the field, and the link keeps what it had before the edit.
+// The Connection tab keeps every key typed, also while another tab of the panel is
+// shown. The link (and so the project file and the next connection) takes a whole
+// address or port only; Enter on any other text shows the refusal naming the field,
+// and the link keeps what it had before the edit.
 void TestProjectConnectionForm::typedLinkIsTakenOrRefused()
 {
     QFETCH(QString, field);
@@ -116,11 +139,14 @@ void TestProjectConnectionForm::typedLinkIsTakenOrRefused()
     QFETCH(QString, host);
     QFETCH(int, port);
     QFETCH(QString, reason);
+    QFETCH(bool, away);
     PanelFixture f;
     ConnectionSettings *settings = f.link()->tcpcomm()->connection();
     settings->host = QStringLiteral("192.168.1.200");
     settings->port = 502;
     f.open();
+    f.form->show();
+    QVERIFY(QTest::qWaitForWindowExposed(f.form.get()));
     UserPrompt::startRecording();
     UserPrompt::clearRecorded();
     QWidget *edit = f.child<QWidget>(field.toLatin1().constData());
@@ -129,6 +155,17 @@ void TestProjectConnectionForm::typedLinkIsTakenOrRefused()
     QTest::keyClick(edit, Qt::Key_Delete);
     QTest::keyClicks(edit, typed);
     QCOMPARE(text->text(), typed);
+    if (away) {
+        auto *tabs = f.child<QTabWidget>("tabWidget");
+        for (int index : {1, 0}) {
+            QTest::mouseClick(tabs->tabBar(), Qt::LeftButton, Qt::NoModifier, tabs->tabBar()->tabRect(index).center());
+            QCOMPARE(tabs->currentIndex(), index);
+            QCOMPARE(text->text(), typed);
+        }
+        // Leaving the field by the tab is leaving it: a refusal may be said already.
+        UserPrompt::clearRecorded();
+        edit->setFocus();
+    }
     QTest::keyClick(edit, Qt::Key_Return);
     const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
     UserPrompt::stopRecording();
@@ -140,6 +177,97 @@ void TestProjectConnectionForm::typedLinkIsTakenOrRefused()
     }
     QCOMPARE(boxes.size(), 1);
     QVERIFY2(boxes.first().informativeText.startsWith(reason), qPrintable(boxes.first().informativeText));
+}
+
+namespace {
+
+// The tab of the device's link, as the panel opens on it.
+QWidget *linkPage(ConnectionForm &form)
+{
+    auto *tabs = form.findChild<QTabWidget *>(QStringLiteral("tabWidget"));
+    return tabs ? tabs->widget(0) : nullptr;
+}
+
+// What the panel keeps of the link, item by item: what the next connection and the
+// project file take.
+QStringList linkState(const ConnectionSettings &settings)
+{
+    return {settings.host, settings.deviceName, QString::fromLatin1(settings.modemId.toHex()),
+            QString::number(settings.flag0), QString::number(settings.port),
+            QString::number(settings.modemServerPort), QString::number(settings.flag1)};
+}
+
+// The ways a field of the tab is left: the tab has no OK of its own.
+const FieldWalk::Leave LinkLeaves[] = {FieldWalk::Leave::Tab, FieldWalk::Leave::OtherTab, FieldWalk::Leave::Return};
+
+} // namespace
+
+void TestProjectConnectionForm::everyLinkFieldTakesWhatIsTypedOrRefusesIt_data()
+{
+    QTest::addColumn<QString>("field");
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("leave");
+    PanelFixture f;
+    f.open();
+    QWidget *page = linkPage(*f.form);
+    QVERIFY(page);
+    const QList<QWidget *> fields = FieldWalk::editableFields(*page);
+    QVERIFY(!fields.isEmpty());
+    for (QWidget *field : fields)
+        for (const QString &typed : FieldWalk::probesOf(field))
+            for (const FieldWalk::Leave how : LinkLeaves)
+                QTest::addRow("%s, %s, %s", qPrintable(FieldWalk::shortPath(FieldWalk::pathOf(f.form.get(), field))),
+                              qPrintable(typed.left(12)), FieldWalk::leaveName(how))
+                    << FieldWalk::pathOf(f.form.get(), field) << typed << int(how);
+}
+
+// Every field of the link's tab, found by its type whatever its name, typed its bounds
+// and past them, a separator, a typo, long texts, and left as a user leaves it: the
+// field keeps every key, and either the link holds the value typed (in one of its
+// items, the others as they were) or the refusal box names it and the link is as it was.
+void TestProjectConnectionForm::everyLinkFieldTakesWhatIsTypedOrRefusesIt()
+{
+    QFETCH(QString, field);
+    QFETCH(QString, typed);
+    QFETCH(int, leave);
+    PanelFixture f;
+    ConnectionSettings *settings = f.link()->tcpcomm()->connection();
+    settings->host = QStringLiteral("192.168.1.200");
+    settings->port = 502;
+    f.open();
+    f.form->show();
+    QApplication::setActiveWindow(f.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
+    QWidget *widget = FieldWalk::atPath(f.form.get(), field);
+    QVERIFY(widget);
+    FieldWalk::bringForward(f.form.get(), widget);
+    const QStringList before = linkState(*settings);
+    const QString shownBefore = FieldWalk::textOf(widget);
+    UserPrompt::startRecording();
+    UserPrompt::clearRecorded();
+    FieldWalk::typeInto(widget, typed);
+    FieldWalk::leave(f.form.get(), widget, FieldWalk::Leave(leave));
+    const QList<UserPrompt::Record> boxes = UserPrompt::recorded();
+    UserPrompt::stopRecording();
+    const QStringList after = linkState(*settings);
+    QCOMPARE(FieldWalk::textOf(widget), typed);
+    if (!boxes.isEmpty()) {
+        QCOMPARE(boxes.size(), 1);
+        QCOMPARE(after, before);
+        return;
+    }
+    QStringList changed;
+    for (int i = 0; i < after.size(); ++i)
+        if (after.at(i) != before.at(i))
+            changed << after.at(i);
+    if (changed.isEmpty()) {
+        QVERIFY2(FieldWalk::sameValue(typed, shownBefore, false),
+                 qPrintable(QStringLiteral("\"%1\" taken, but the link holds nothing of it").arg(typed.left(40))));
+        return;
+    }
+    QCOMPARE(changed.size(), 1);
+    QVERIFY2(FieldWalk::sameValue(changed.first(), typed, false),
+             qPrintable(QStringLiteral("the link holds \"%1\" for \"%2\"").arg(changed.first(), typed.left(40))));
 }
 
 void TestProjectConnectionForm::loginState()

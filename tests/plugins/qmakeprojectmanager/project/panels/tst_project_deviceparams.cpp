@@ -46,14 +46,15 @@ QLineEdit *emptiedField(PanelFixture &f, const QByteArray &file, const QString &
     return edit;
 }
 
+// Every editable field of the parameter tab, found by its type wherever it sits.
 QList<QWidget *> parameterFields(ConnectionForm &form)
 {
-    QList<QWidget *> fields;
-    for (const char *group : {"groupBox_device", "groupBox_ethernet", "groupBox_other", "groupBox_gsm", "groupBox_wifi"})
-        if (auto *box = form.findChild<QGroupBox *>(QLatin1String(group)))
-            fields << FieldWalk::editableFields(*box);
-    return fields;
+    QWidget *page = parameterPage(form);
+    return page ? FieldWalk::editableFields(*page) : QList<QWidget *>();
 }
+
+// The ways a field of a panel is left before Apply, which sits on the field's own tab.
+const FieldWalk::Leave PanelLeaves[] = {FieldWalk::Leave::Tab, FieldWalk::Leave::OtherTab, FieldWalk::Leave::Return};
 
 } // namespace
 
@@ -428,6 +429,7 @@ void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt_data()
     QTest::addColumn<int>("option");
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed"); // null: the longest text the field takes
+    QTest::addColumn<int>("leave");
     PanelFixture f;
     f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
     f.open();
@@ -453,9 +455,11 @@ void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt_data()
         if (edit && !edit->validator() && edit->inputMask().isEmpty())
             probes << QString();
         for (const QString &typed : qAsConst(probes))
-            QTest::addRow("%s%s, %s", qPrintable(choice), qPrintable(FieldWalk::shortPath(path)),
-                          typed.isNull() ? "the longest text taken" : qPrintable(typed.left(12)))
-                << found.first.control << found.first.option << path << typed;
+            for (const FieldWalk::Leave how : PanelLeaves)
+                QTest::addRow("%s%s, %s, %s", qPrintable(choice), qPrintable(FieldWalk::shortPath(path)),
+                              typed.isNull() ? "the longest text taken" : qPrintable(typed.left(12)),
+                              FieldWalk::leaveName(how))
+                    << found.first.control << found.first.option << path << typed << int(how);
     }
 }
 
@@ -464,11 +468,14 @@ namespace {
 // The panel with the parameters received, the choice made, the text typed into the
 // field and Apply clicked: the record written, or null when a box refused the text.
 QByteArray applied(const QString &choice, int option, const QString &field, const QString &typed, QString *shown,
-                   QWidget **target = nullptr)
+                   FieldWalk::Leave how = FieldWalk::Leave::Tab, QString *before = nullptr)
 {
     PanelFixture f;
     f.receiveParameters(PanelFixture::parameterFile(PanelFixture::FullProduct));
     f.open();
+    f.form->show();
+    if (!QTest::qWaitForWindowActive(f.form.get()))
+        qWarning("the panel is not active");
     openParameterTab(*f.form);
     if (!choice.isEmpty())
         FieldWalk::make(parameterPage(*f.form), {choice, option});
@@ -479,12 +486,13 @@ QByteArray applied(const QString &choice, int option, const QString &field, cons
     }
     FieldWalk::bringForward(f.form.get(), widget);
     UserPrompt::clearRecorded();
+    if (before)
+        *before = FieldWalk::textOf(widget);
     FieldWalk::typeInto(widget, typed);
+    FieldWalk::leave(f.form.get(), widget, how);
+    // What the field shows once left, on its tab again.
     *shown = FieldWalk::textOf(widget);
-    if (target) {
-        auto *edit = qobject_cast<QLineEdit *>(widget);
-        *target = edit && (edit->validator() || !edit->inputMask().isEmpty()) ? widget : nullptr;
-    }
+    UserPrompt::clearRecorded(); // a refusal said on leaving is said again by Apply
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
     if (!UserPrompt::recorded().isEmpty())
         return QByteArray();
@@ -505,6 +513,7 @@ void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt()
     QFETCH(int, option);
     QFETCH(QString, field);
     QFETCH(QString, typed);
+    QFETCH(int, leave);
     const QByteArray file = PanelFixture::parameterFile(PanelFixture::FullProduct);
     QString text = typed;
     if (typed.isNull()) {
@@ -524,7 +533,7 @@ void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt()
         text = QString(taken, QLatin1Char('w'));
     }
     QString shown;
-    QWidget *validated = nullptr;
+    QString shownBefore;
     // The choice alone: what the file holds before the value is typed.
     PanelFixture f;
     f.receiveParameters(file);
@@ -536,16 +545,15 @@ void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt()
     QTest::mouseClick(f.child<QPushButton>("pushButton_apply"), Qt::LeftButton);
     const QByteArray before = QByteArray(f.core->projectTree()->plcParameters.raw, f.core->projectTree()->plcParameters.length);
     const bool beforeRefused = !UserPrompt::recorded().isEmpty();
-    const QByteArray written = applied(choice, option, field, text, &shown, &validated);
+    const QByteArray written = applied(choice, option, field, text, &shown, FieldWalk::Leave(leave), &shownBefore);
     if (written.isEmpty()) {
         // Refused: nothing written (the panel's record is the one received).
         QCOMPARE(UserPrompt::recorded().size(), 1);
         return;
     }
-    // A field whose validator or mask refuses a key no value can have shows what is
-    // written; every other field keeps each key.
-    if (!validated)
-        QCOMPARE(shown, text);
+    // Taken: the field keeps every key typed, however it was left, and the value typed
+    // is what is written.
+    QCOMPARE(shown, text);
     if (shown.isEmpty())
         return;
     if (beforeRefused) {
@@ -556,7 +564,7 @@ void TestProjectDeviceParams::everyFieldWritesWhatIsTypedOrRefusesIt()
         QFAIL("taken, but not written");
     }
     QString changed;
-    QVERIFY2(FieldWalk::writtenInPlace(before, written, shown, false, &changed),
+    QVERIFY2(FieldWalk::writtenInPlace(before, written, shown, false, &changed, shownBefore),
              qPrintable(QStringLiteral("\"%1\" is not written in one place: %2").arg(shown.left(40), changed)));
 }
 
@@ -564,27 +572,40 @@ void TestProjectDeviceParams::everyNatFieldSavesWhatIsTypedOrRefusesIt_data()
 {
     QTest::addColumn<QString>("field");
     QTest::addColumn<QString>("typed");
+    QTest::addColumn<int>("leave");
     PanelFixture f;
     f.open();
     QWidget *rules = f.child<QWidget>("widget_NAT_settings");
     const QList<QWidget *> fields = FieldWalk::editableFields(*rules);
     QVERIFY(!fields.isEmpty());
-    for (QWidget *field : fields)
-        for (const QString &typed : FieldWalk::probesOf(field))
-            QTest::addRow("%s, %s", qPrintable(FieldWalk::pathOf(rules, field)), qPrintable(typed.left(12)))
-                << FieldWalk::pathOf(rules, field) << typed;
+    // Every way of leaving is tried on the first rule's fields; the rules are rows of one
+    // making, so the others are left with Tab.
+    for (int i = 0; i < fields.size(); ++i)
+        for (const QString &typed : FieldWalk::probesOf(fields.at(i)))
+            for (const FieldWalk::Leave how : PanelLeaves) {
+                if (i >= 3 && how != FieldWalk::Leave::Tab)
+                    continue;
+                QTest::addRow("%s, %s, %s", qPrintable(FieldWalk::pathOf(rules, fields.at(i))),
+                              qPrintable(typed.left(12)), FieldWalk::leaveName(how))
+                    << FieldWalk::pathOf(rules, fields.at(i)) << typed << int(how);
+            }
 }
 
 // Every field of the forwarding rules, found by its type (the rows are made in code,
-// without names): its rule filled with a port and an address, then the probe typed
-// and the rules saved: the box and the rules as they were, or the rules' section is
-// the one before with the value as typed in one place.
+// without names): its rule filled with a port and an address and switched on, then the
+// probe typed, the field left as a user leaves it and the rules saved: the box and the
+// rules as they were, or the rules' section is the one before with the value as typed
+// in one place.
 void TestProjectDeviceParams::everyNatFieldSavesWhatIsTypedOrRefusesIt()
 {
     QFETCH(QString, field);
     QFETCH(QString, typed);
+    QFETCH(int, leave);
     PanelFixture f;
     f.open();
+    f.form->show();
+    QApplication::setActiveWindow(f.form.get());
+    QVERIFY(QTest::qWaitForWindowActive(f.form.get()));
     QWidget *rules = f.child<QWidget>("widget_NAT_settings");
     QWidget *target = FieldWalk::atPath(rules, field);
     QVERIFY(target);
@@ -593,9 +614,16 @@ void TestProjectDeviceParams::everyNatFieldSavesWhatIsTypedOrRefusesIt()
     QVERIFY(grid);
     int row = 0, column = 0, rows = 0, columns = 0;
     grid->getItemPosition(grid->indexOf(target), &row, &column, &rows, &columns);
-    // The rule's fields: a port, an address, a port, each as its validator reads it.
+    // The rule's fields: a port, an address, a port, each as its validator reads it;
+    // the rule switched on, so that the device's section holds it.
     for (int c = 0; c < grid->columnCount(); ++c) {
         QLayoutItem *item = grid->itemAtPosition(row, c);
+        if (auto *on = item ? qobject_cast<QCheckBox *>(item->widget()) : nullptr) {
+            if (!on->isChecked())
+                QTest::mouseClick(on, Qt::LeftButton, Qt::NoModifier, QPoint(4, on->height() / 2));
+            QVERIFY(on->isChecked());
+            continue;
+        }
         auto *edit = item ? qobject_cast<QLineEdit *>(item->widget()) : nullptr;
         if (!edit)
             continue;
@@ -612,8 +640,11 @@ void TestProjectDeviceParams::everyNatFieldSavesWhatIsTypedOrRefusesIt()
     QTest::mouseClick(f.child<QPushButton>("pushButton_saveNAT"), Qt::LeftButton);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(UserPrompt::recorded().value(0).informativeText));
     const QByteArray before = table->toByteArray();
+    const QString shownBefore = FieldWalk::textOf(target);
     FieldWalk::typeInto(target, typed);
+    FieldWalk::leave(f.form.get(), target, FieldWalk::Leave(leave));
     const QString shown = FieldWalk::textOf(target);
+    UserPrompt::clearRecorded(); // the rules are checked when saved
     QTest::mouseClick(f.child<QPushButton>("pushButton_saveNAT"), Qt::LeftButton);
     const QByteArray after = table->toByteArray();
     if (!UserPrompt::recorded().isEmpty()) {
@@ -621,9 +652,10 @@ void TestProjectDeviceParams::everyNatFieldSavesWhatIsTypedOrRefusesIt()
         QCOMPARE(after.toHex(' '), before.toHex(' '));
         return;
     }
-    // The fields' validators refuse keys no value has: the field shows what is saved.
+    // Saved: the field kept every key, and the rules hold what was typed.
+    QCOMPARE(shown, typed);
     QString changed;
-    QVERIFY2(FieldWalk::writtenInPlace(before, after, shown, false, &changed),
+    QVERIFY2(FieldWalk::writtenInPlace(before, after, shown, false, &changed, shownBefore),
              qPrintable(QStringLiteral("\"%1\" is not saved in one place: %2").arg(shown.left(40), changed)));
 }
 
