@@ -67,24 +67,31 @@ QString masked(const QString &command)
 QString ReceivedTextMasker::masked(const QString &piece)
 {
     static const QRegularExpression lineEnd(QStringLiteral("[\\r\\n]"));
+    const QString text = m_held + piece;
+    m_held.clear();
     QString shown;
     int at = 0;
-    while (at < piece.size()) {
+    while (at < text.size()) {
         if (m_hiding) {
-            const int end = piece.indexOf(lineEnd, at);
+            const int end = text.indexOf(lineEnd, at);
             if (end < 0)
                 return shown;
             m_hiding = false;
             at = end;
         }
         // The next secret head, with what follows it up to the line end.
-        const QRegularExpressionMatch head = secretHead().match(piece, at);
+        const QRegularExpressionMatch head = secretHead().match(text, at, QRegularExpression::PartialPreferCompleteMatch);
+        if (head.hasPartialMatch()) {
+            // The stream ends inside what may be a head: the next piece decides.
+            m_held = text.mid(head.capturedStart());
+            return shown + text.mid(at, head.capturedStart() - at);
+        }
         if (!head.hasMatch())
-            return shown + piece.mid(at);
+            return shown + text.mid(at);
         const int start = head.capturedEnd();
-        const int end = piece.indexOf(lineEnd, start);
-        const QString parameter = piece.mid(start, end < 0 ? -1 : end - start).trimmed();
-        shown += piece.mid(at, start - at);
+        const int end = text.indexOf(lineEnd, start);
+        const QString parameter = text.mid(start, end < 0 ? -1 : end - start).trimmed();
+        shown += text.mid(at, start - at);
         at = start;
         // A query asks for nothing secret; an empty parameter may go on in the next piece.
         if (end >= 0 && (parameter.isEmpty() || parameter == QLatin1String("?")))
@@ -93,6 +100,13 @@ QString ReceivedTextMasker::masked(const QString &piece)
         m_hiding = true;
     }
     return shown;
+}
+
+QString ReceivedTextMasker::flush()
+{
+    const QString held = m_held;
+    m_held.clear();
+    return held;
 }
 
 } // namespace SecretCommand

@@ -36,6 +36,7 @@ bool SpHandler::openPort(const QString &name, BaudRateType baudRate, DataBitsTyp
     port->setStopBits(stopBits);
     port->setFlowControl(flowControl);
     port->setTimeout(0, 10);
+    showHeld();
     const bool opened = port->open(QIODevice::ReadWrite);
     decoder.reset(QTextCodec::codecForName("UTF-8")->makeDecoder());
     masker.reset();
@@ -48,6 +49,7 @@ bool SpHandler::openPort(const QString &name, BaudRateType baudRate, DataBitsTyp
 
 void SpHandler::closePort()
 {
+    showHeld();
     if (port->isOpen())
         port->close();
     pollTimer->stop();
@@ -73,6 +75,14 @@ void SpHandler::processMessage()
     receiveBuffer.clear();
     if (!text.isEmpty())
         emit portMessage(text, true);
+}
+
+void SpHandler::showHeld()
+{
+    // What waited to be told from the start of a secret command: nothing more follows it.
+    const QString held = masker.flush();
+    if (!held.isEmpty())
+        emit portMessage(held, true);
 }
 
 void SpHandler::sendTextCommand(const QString &cmd)

@@ -36,6 +36,7 @@ public slots:
 
 private:
     SpHandler();
+    void showHeld();
 
     QextSerialPort *port = nullptr;
     QByteArray lastChunk;

@@ -90,6 +90,8 @@ private slots:
     void consoleParagraphsAndRawText();
     void logFileGetsConsoleText();
     void repeatedPasswordIsNotLogged();
+    void echoSplitAnywhereIsNotLogged_data();
+    void echoSplitAnywhereIsNotLogged();
     void logFileThatCannotOpenIsReported();
     void languageChoice_data();
     void languageChoice();
@@ -315,6 +317,58 @@ void TestMainWindow::repeatedPasswordIsNotLogged()
     const QByteArray logged = log.readAll();
     QVERIFY(logged.contains("OK"));
     QVERIFY(!logged.contains("hunter2"));
+}
+
+void TestMainWindow::echoSplitAnywhereIsNotLogged_data()
+{
+    QTest::addColumn<QString>("command");
+    QTest::addColumn<int>("split");
+    // Inside the command word, right after its "=", and inside the secret.
+    for (int split = 1; split <= 13; ++split)
+        QTest::newRow(qPrintable(QStringLiteral("password, after %1").arg(split))) << "AT+PASSWORD=4321" << split;
+    for (int split = 1; split <= 10; ++split)
+        QTest::newRow(qPrintable(QStringLiteral("login, after %1").arg(split))) << "at+login =4321" << split;
+}
+
+// The device echoes a secret command in two pieces that reach two reads: wherever the
+// stream is cut, the console and the log show it masked, and show all the rest.
+void TestMainWindow::echoSplitAnywhereIsNotLogged()
+{
+    QFETCH(QString, command);
+    QFETCH(int, split);
+    AtDeviceStandIn device;
+    if (!device.start())
+        QSKIP("socat is not available");
+    device.replies.insert(command, QByteArray()); // it answers below, in pieces
+    const QByteArray echo = command.toUtf8();
+    const QString masked = command.left(command.indexOf('=') + 1) + QStringLiteral("****");
+    const QString path = QDir(home->path()).absoluteFilePath("log.txt");
+    {
+        TestWindow window;
+        QTest::mouseClick(window.findChild<QCheckBox *>("checkBox_2"), Qt::LeftButton);
+        window.fillPortsCombobox({device.pcPort()});
+        QTest::mouseClick(window.findChild<QPushButton *>("portOpen"), Qt::LeftButton);
+        auto *line = window.findChild<QLineEdit *>("customCommand");
+        line->setText(command);
+        QTest::keyClick(line, Qt::Key_Return);
+        QVERIFY(QTest::qWaitFor([&] { return device.lines.contains(command); }, 10000));
+        auto *console = window.findChild<QTextEdit *>("textEdit");
+        // The end of an earlier answer and the echo's first piece; then the rest.
+        device.write("READY\r\n" + echo.left(split));
+        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("READY"); }, 10000));
+        device.write(echo.mid(split) + "\r\nOK\r\n");
+        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("OK"); }, 10000));
+        const QString shown = console->toPlainText();
+        QVERIFY2(!shown.contains("4321"), qPrintable(shown));
+        QCOMPARE(shown.count(masked), 2); // its own echo line and the device's
+        QTest::mouseClick(window.findChild<QPushButton *>("portClose"), Qt::LeftButton);
+    }
+    QFile log(path);
+    QVERIFY(log.open(QIODevice::ReadOnly));
+    const QString logged = QString::fromUtf8(log.readAll());
+    QVERIFY2(!logged.contains("4321"), qPrintable(logged));
+    QCOMPARE(logged.count(masked), 2);
+    QVERIFY(logged.contains("READY") && logged.contains("OK"));
 }
 
 void TestMainWindow::logFileThatCannotOpenIsReported()

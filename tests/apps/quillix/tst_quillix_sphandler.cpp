@@ -51,6 +51,7 @@ private slots:
     void repeatedSecretsAreHidden_data();
     void repeatedSecretsAreHidden();
     void bytesBetweenPollsMakeOneMessage();
+    void heldStartOfACommandIsShownAtClose();
     void letterSplitAcrossReadsStaysWhole();
     void reopeningClosesTheOldPort();
     void failedOpenIsReported();
@@ -184,6 +185,24 @@ void TestSpHandler::bytesBetweenPollsMakeOneMessage()
     device->write("STATUS=RUN\r\n");
     QVERIFY(QTest::qWaitFor([&] { return console.received == QLatin1String("PLCSTATUS=RUN\r\n"); }, 3000));
     QCOMPARE(console.pieces, 1);
+}
+
+// What may be the start of a secret command waits for the next piece; when the port
+// closes instead, it is shown as it came.
+void TestSpHandler::heldStartOfACommandIsShownAtClose()
+{
+    Console console(SpHandler::instance());
+    QVERIFY(openOn(*device));
+    device->write("PLCSTATUS=RUN\r\nAT+LOG");
+    QVERIFY(QTest::qWaitFor([&] { return console.received == QLatin1String("PLCSTATUS=RUN\r\n"); }, 10000));
+    device->write("S=12\r\n");
+    QVERIFY(QTest::qWaitFor([&] { return console.received.endsWith(QLatin1String("\r\n")) && console.pieces == 2; }, 10000));
+    QCOMPARE(console.received, QStringLiteral("PLCSTATUS=RUN\r\nAT+LOGS=12\r\n"));
+    device->write("OK\r\nAT + pass");
+    QVERIFY(QTest::qWaitFor([&] { return console.received.endsWith(QLatin1String("OK\r\n")); }, 10000));
+    SpHandler::instance()->closePort();
+    QCOMPARE(console.received, QStringLiteral("PLCSTATUS=RUN\r\nAT+LOGS=12\r\nOK\r\nAT + pass"));
+    QCOMPARE(console.lines.last(), QStringLiteral("Port Closed."));
 }
 
 void TestSpHandler::letterSplitAcrossReadsStaysWhole()

@@ -8,6 +8,7 @@
 #include <coreplugin/standardfilewizard.h>
 #include <extensionsystem/pluginmanager.h>
 #include <projectexplorer/flatmodel.h>
+#include <projectexplorer/nodesvisitor.h>
 #include <projectexplorer/projectexplorer.h>
 #include <projectexplorer/projecttreewidget.h>
 #include <projectexplorer/session.h>
@@ -16,10 +17,12 @@
 
 #include <QAbstractItemModelTester>
 #include <QComboBox>
+#include <QDirIterator>
 #include <QFileDialog>
 #include <QInputDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTreeView>
@@ -83,6 +86,8 @@ private slots:
     void removeAndDelete_data();
     void removeAndDelete();
     void addExistingFiles();
+    void everyChangeIsPreparedFirst_data();
+    void everyChangeIsPreparedFirst();
     void addNewRanksTheProjects();
     void newFileProposesItsProject_data();
     void newFileProposesItsProject();
@@ -365,6 +370,86 @@ void TestHostProjectTree::addExistingFiles()
     QVERIFY(project->root()->fileNode(first));
     QVERIFY(project->root()->fileNode(second));
     QVERIFY(!project->root()->fileNode(first + QStringLiteral(".autosave")));
+}
+
+void TestHostProjectTree::everyChangeIsPreparedFirst_data()
+{
+    QTest::addColumn<QString>("entry");
+    QTest::addColumn<bool>("ready");
+    for (const QString entry : {"Add New...", "Add Existing Files...", "Add Existing Directory...", "Remove File...",
+                                "Delete File...", "Rename..."})
+        for (const bool ready : {true, false})
+            QTest::newRow(qPrintable(entry + (ready ? QStringLiteral(" prepared") : QStringLiteral(" declined"))))
+                << entry << ready;
+}
+
+// Every entry of the tree that changes a file or the project asks the project node to
+// prepare before anything changes on disk: declined, the folder and the project's files
+// stay as they were; prepared, the change is made.
+void TestHostProjectTree::everyChangeIsPreparedFirst()
+{
+    QFETCH(QString, entry);
+    QFETCH(bool, ready);
+    TextFileWizard wizard;
+    ExtensionSystem::PluginManager::addObject(&wizard);
+    const auto release = qScopeGuard([&] { ExtensionSystem::PluginManager::removeObject(&wizard); });
+    // Each row in a folder of its own.
+    const QString row = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    TestProject *project = openProject(row + QStringLiteral("/prepared.tpro"));
+    const QString folder = m_dir.filePath(row);
+    const QString listed = file(row + QStringLiteral("/listed.kvo"));
+    const QString chosen = file(row + QStringLiteral("/chosen/chosen.kvo"));
+    project->root()->addFiles({listed}, nullptr);
+    project->root()->ready = ready;
+    const auto names = [folder] {
+        QStringList all;
+        QDirIterator it(folder, QDir::Files, QDirIterator::Subdirectories);
+        while (it.hasNext())
+            all.append(QDir(folder).relativeFilePath(it.next()));
+        all.sort();
+        return all;
+    };
+    const auto shownFiles = [project] {
+        FindAllFilesVisitor visitor;
+        project->root()->accept(&visitor);
+        QStringList all = visitor.filePaths();
+        all.sort();
+        return all;
+    };
+    const QStringList before = names();
+    const QStringList shownBefore = shownFiles();
+    UserPrompt::setScriptedAnswer(QMessageBox::Yes);
+    if (entry == QLatin1String("Add New..."))
+        answerNewFile([folder](Utils::FileWizardDialog &files) {
+            files.setFileName(QStringLiteral("added"));
+            files.setPath(folder);
+        });
+    else
+        UserPrompt::setDialogHandler([&](QDialog &dialog) {
+            if (auto *input = qobject_cast<QInputDialog *>(&dialog))
+                input->setTextValue(QStringLiteral("renamed.kvo"));
+            if (auto *files = qobject_cast<QFileDialog *>(&dialog)) {
+                files->setDirectory(QFileInfo(chosen).absolutePath());
+                files->selectFile(entry.contains(QLatin1String("Directory")) ? QFileInfo(chosen).absolutePath()
+                                                                            : chosen);
+            }
+            return int(QDialog::Accepted);
+        });
+    Node *on = entry.startsWith(QLatin1String("Add")) ? static_cast<Node *>(project->root())
+                                                       : project->root()->fileNode(listed);
+    menuAction(on, entry)->trigger();
+    UserPrompt::setDialogHandler(nullptr);
+    QCOMPARE(project->root()->prepared, 1);
+    if (!ready) {
+        QCOMPARE(names(), before);
+        QCOMPARE(shownFiles(), shownBefore);
+        return;
+    }
+    // Add New, Delete and Rename change the disk; the others the project only.
+    const bool onDisk = entry == QLatin1String("Add New...") || entry == QLatin1String("Delete File...")
+                        || entry == QLatin1String("Rename...");
+    QCOMPARE(names() != before, onDisk);
+    QVERIFY(shownFiles() != shownBefore);
 }
 
 void TestHostProjectTree::addNewRanksTheProjects()

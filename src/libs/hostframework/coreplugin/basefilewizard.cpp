@@ -94,6 +94,11 @@ void BaseFileWizard::runWizard(const QString &path, QWidget *parent, const QStri
     case OverwriteOk:
         break;
     }
+    // Whatever an extension must ask is asked before anything is written.
+    if (kind() != ProjectWizard)
+        for (IFileWizardExtension *extension : extensions)
+            if (!extension->prepareFiles(files))
+                return;
     // What this run makes anew (folders outermost first, then files), so that files the
     // project refused leave nothing behind.
     QStringList made;

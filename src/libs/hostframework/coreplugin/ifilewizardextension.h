@@ -24,6 +24,12 @@ public:
     // The first of the added pages is being shown; the files are those the wizard would
     // make from the answers so far.
     virtual void firstExtensionPageShown(const GeneratedFiles &files) { Q_UNUSED(files) }
+    // Asked before the files are written: false (the user cancelled) writes nothing.
+    virtual bool prepareFiles(const GeneratedFiles &files)
+    {
+        Q_UNUSED(files)
+        return true;
+    }
     virtual bool processFiles(const GeneratedFiles &files, QString *errorMessage) = 0;
 };
 

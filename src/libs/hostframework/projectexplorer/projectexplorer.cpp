@@ -398,13 +398,11 @@ void ProjectExplorerPlugin::addExistingFiles(Node *node, bool directory)
                 files.append(file);
         }
     }
-    if (files.isEmpty())
-        return;
-    files = project->existingFilesToAdd(files);
-    if (files.isEmpty())
+    // Asked first: a Cancel leaves the folder and the project as they were.
+    if (files.isEmpty() || !project->prepareFileChange())
         return;
     QStringList notAdded;
-    project->addFiles(files, &notAdded);
+    project->addExistingFiles(files, &notAdded);
     if (!notAdded.isEmpty())
         warn(tr("Adding Files to Project Failed"),
              tr("Could not add following files to project %1:\n%2")
@@ -418,7 +416,8 @@ void ProjectExplorerPlugin::removeFile(Node *node, bool erase)
     const QString question = erase ? tr("Delete %1 from the disk?").arg(QDir::toNativeSeparators(path))
                                    : tr("Remove %1 from the project %2?")
                                          .arg(QDir::toNativeSeparators(path), project->displayName());
-    if (ask(erase ? tr("Delete File") : tr("Remove File"), question) != QMessageBox::Yes)
+    if (ask(erase ? tr("Delete File") : tr("Remove File"), question) != QMessageBox::Yes
+        || !project->prepareFileChange())
         return;
     if (erase) {
         project->deleteFiles({path});
@@ -455,6 +454,9 @@ void ProjectExplorerPlugin::renameFile(Node *node)
     }
     const QString newPath = QFileInfo(oldPath).absoluteDir().filePath(newName);
     if (newPath == oldPath)
+        return;
+    // Asked before the file moves: a Cancel leaves the disk and the project as they were.
+    if (!QFileInfo::exists(newPath) && !project->prepareFileChange())
         return;
     if (QFileInfo::exists(newPath) || !QFile::rename(oldPath, newPath)) {
         warn(tr("Renaming File Failed"),

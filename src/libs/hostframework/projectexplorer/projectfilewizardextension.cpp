@@ -157,12 +157,21 @@ QList<ProjectNode *> ProjectFileWizardExtension::candidates() const
     return result;
 }
 
-bool ProjectFileWizardExtension::processFiles(const Core::GeneratedFiles &files, QString *errorMessage)
+ProjectNode *ProjectFileWizardExtension::chosenNode() const
 {
     const int index = m_combo ? m_combo->currentIndex() : 0;
-    if (index <= 0 || index > m_candidates.size())
-        return true;
-    ProjectNode *node = m_candidates.at(index - 1);
+    return index <= 0 || index > m_candidates.size() ? nullptr : m_candidates.at(index - 1).data();
+}
+
+bool ProjectFileWizardExtension::prepareFiles(const Core::GeneratedFiles &)
+{
+    ProjectNode *node = chosenNode();
+    return !node || node->prepareFileChange();
+}
+
+bool ProjectFileWizardExtension::processFiles(const Core::GeneratedFiles &files, QString *errorMessage)
+{
+    ProjectNode *node = chosenNode();
     if (!node)
         return true; // the project closed while the wizard ran
     QStringList paths;

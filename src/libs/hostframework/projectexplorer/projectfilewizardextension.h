@@ -22,6 +22,8 @@ class ProjectFileWizardExtension : public Core::IFileWizardExtension
 public:
     QList<QWizardPage *> extensionPages(const Core::IWizard *wizard) override;
     void firstExtensionPageShown(const Core::GeneratedFiles &files) override;
+    // The chosen project's own edit is prepared (its file's unsaved editor saved, asking).
+    bool prepareFiles(const Core::GeneratedFiles &files) override;
     bool processFiles(const Core::GeneratedFiles &files, QString *errorMessage) override;
     // The candidates of the last page made, best first.
     QList<ProjectNode *> candidates() const;
@@ -31,6 +33,8 @@ private:
     // deepest), then the one of the node "Add New..." was asked on, of the editor in
     // front, or of the tree's current node; that one is proposed.
     void rankCandidates(const QStringList &paths);
+    // The project chosen on the page; null for none, or one closed since.
+    ProjectNode *chosenNode() const;
 
     QPointer<QComboBox> m_combo;
     QList<QPointer<ProjectNode>> m_candidates;

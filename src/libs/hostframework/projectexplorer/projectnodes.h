@@ -164,10 +164,17 @@ public:
     virtual bool canAddSubProject(const QString &proFilePath) const;
     virtual bool addSubProjects(const QStringList &proFilePaths);
     virtual bool removeSubProjects(const QStringList &proFilePaths);
+    // Asked before a tree action changes anything on disk or in the project file: what
+    // the project's own edit needs first (an unsaved editor of its file saved, the file
+    // made writable) is done now, asking where it must. False leaves everything as it was.
+    virtual bool prepareFileChange() { return true; }
     virtual bool addFiles(const QStringList &filePaths, QStringList *notAdded = nullptr);
-    // Files the user chose with "Add Existing Files...": the ones to add (a project may
-    // take copies of files kept elsewhere). All of them by default.
-    virtual QStringList existingFilesToAdd(const QStringList &filePaths) { return filePaths; }
+    // Files the user chose with "Add Existing Files...", as chosen (a project may take
+    // copies of files kept elsewhere); notAdded names them as chosen.
+    virtual bool addExistingFiles(const QStringList &filePaths, QStringList *notAdded = nullptr)
+    {
+        return addFiles(filePaths, notAdded);
+    }
     virtual bool removeFiles(const QStringList &filePaths, QStringList *notRemoved = nullptr);
     virtual bool deleteFiles(const QStringList &filePaths);
     virtual bool renameFile(const QString &filePath, const QString &newFilePath);

@@ -170,7 +170,7 @@ void AppProtocol::recv(const u8_t *data, int length)
                     ? payloadLimit(b[6]) : -1;
             if (limit >= 0 && l - 1 > limit) {
                 // Longer than this command may be: waiting for it would swallow what follows.
-                emit frameRefused(b[6], u32_t(l - 1), u32_t(limit));
+                refuseFrame(b[6], u32_t(l - 1), u32_t(limit));
                 i = resyncPosition(i + 1);
                 continue;
             }
@@ -228,11 +228,24 @@ int AppProtocol::payloadLimit(u8_t command) const
     constexpr int kChunkRecord = 13; // file, three 32-bit fields
     switch (command) {
     case E_APPPROTOCOL_FILE_SENDTODEVICE: return 5; // acknowledgement: file, position
-    case E_APPPROTOCOL_FILE_SENDTOSERVER: return kChunkRecord + kChunkSize; // a pushed chunk
     case E_APPPROTOCOL_FILE_GETDATA: // a checked part: what was asked for, at most
         return kChunkRecord + int(std::min<u32_t>(std::max<u32_t>(m_checkedAsk, kChunkSize), 0xFFFF));
-    default: return -1;
+    default: return -1; // a pushed chunk is 9 + n bytes with no bound of its own
     }
+}
+
+void AppProtocol::refuseFrame(u8_t command, u32_t length, u32_t limit)
+{
+    m_lastRefusal = Refusal{command, length, limit};
+    if (command == E_APPPROTOCOL_FILE_SENDTODEVICE && m_sendActive)
+        m_sendRefused = true; // a send that fails now fails on this, not on silence
+    // The part a checked receive waits for came too long: the receive ends, saying so.
+    if (command == E_APPPROTOCOL_FILE_GETDATA && m_checked.running) {
+        m_phase = 0;
+        failReceive(m_checked, TransferFailure::FrameRefused);
+        return;
+    }
+    emit frameRefused(command, length, limit);
 }
 
 int AppProtocol::resyncPosition(int from) const
@@ -344,6 +357,7 @@ void AppProtocol::handleAcknowledge(u8_t file, u32_t position, bool fromDevice)
         if (fromDevice) {
             m_sendAcked = position;
             m_silenceSaid = false;
+            m_sendRefused = false;
             emit on_file_sent_progress(m_sendAcked, m_sendTotal);
         }
         on_send_progress();
@@ -400,6 +414,7 @@ void AppProtocol::stopSending()
     m_sendActive = false;
     m_resendCount = 0;
     m_silenceSaid = false;
+    m_sendRefused = false;
     m_sendBytes.clear();
     m_lastChunk.clear();
 }
@@ -408,8 +423,9 @@ void AppProtocol::onUploadTimeout()
 {
     if (!m_sendActive)
         return;
-    // Resent as often as the rule says; the silence itself is told once.
-    if (!m_silenceSaid) {
+    // Resent as often as the rule says; the silence itself is told once, and not when
+    // the device did answer, with a frame that was refused.
+    if (!m_silenceSaid && !m_sendRefused) {
         m_silenceSaid = true;
         emit on_file_send_unanswered(m_sendFileNo, m_sendAcked, m_sendTotal);
     }
@@ -426,9 +442,10 @@ void AppProtocol::resendDataPart()
     m_uploadTimer->start();
     send_command(E_APPPROTOCOL_FILE_SENDTODEVICE, m_lastChunk.constData(), static_cast<u16_t>(m_lastChunk.size()));
     if (m_resendCount > m_timings.resendLimit) {
+        const TransferFailure reason = m_sendRefused ? TransferFailure::FrameRefused : TransferFailure::DeviceSilent;
         stopSending();
         setTransferState(TransferFailed);
-        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, TransferFailure::DeviceSilent);
+        emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, reason);
     } else {
         setTransferState(TransferResending);
     }
@@ -440,8 +457,13 @@ void AppProtocol::stopSend()
     send_command(E_APPPROTOCOL_FILE_GETSIZE, &zero, 1);
     if (m_phase != 0)
         emit infoMessage(QStringLiteral("Transfer Cancelled"));
+    // What is cancelled is the transfer running: a file pushed beside it (the parameters
+    // read as the link came up) is still waited for, and asked again if need be.
+    const bool besides = m_sendActive || m_checked.running;
     failSend(TransferFailure::Cancelled);
-    failReceive(TransferFailure::Cancelled);
+    failReceive(m_checked, TransferFailure::Cancelled);
+    if (!besides)
+        failReceive(m_pushed, TransferFailure::Cancelled);
 }
 
 void AppProtocol::failSend(TransferFailure reason)
@@ -452,27 +474,35 @@ void AppProtocol::failSend(TransferFailure reason)
         emit on_file_send_failed(m_sendFileNo, m_sendAcked, m_sendTotal, reason);
 }
 
-void AppProtocol::failReceive(TransferFailure reason)
+void AppProtocol::stopTimers(const Receive &receive)
 {
-    const bool receiving = m_receiving;
-    const u32_t held = u32_t(m_recvBuffer.size());
-    const u32_t total = m_recvTotal;
-    m_receiving = false;
-    m_requestTimer->stop();
-    m_interPartTimer->stop();
-    m_checkedPartTimer->stop();
-    resetReceive();
-    if (receiving)
-        emit on_file_recv_failed(m_requestedFileNo, held, total, reason);
+    if (&receive == &m_pushed) {
+        m_requestTimer->stop();
+        m_interPartTimer->stop();
+    } else {
+        m_checkedPartTimer->stop();
+    }
+}
+
+void AppProtocol::failReceive(Receive &receive, TransferFailure reason)
+{
+    stopTimers(receive);
+    const Receive ended = receive;
+    receive = Receive();
+    if (ended.running)
+        emit on_file_recv_failed(ended.file, u32_t(ended.buffer.size()), ended.total, reason);
 }
 
 // ---- Receiving a pushed file ----
 
 int AppProtocol::get_file(u8_t file)
 {
-    m_requestedFileNo = file;
-    m_receiving = true;
-    m_requestRetryCount = 0;
+    // One pushed file at a time: another asked for ends the one still arriving.
+    if (m_pushed.file != file)
+        failReceive(m_pushed, TransferFailure::Cancelled);
+    m_pushed = Receive();
+    m_pushed.file = file;
+    m_pushed.running = true;
     m_archiveHeaderSeen = 0;
     m_unknownDataCount = 0;
     send_command(E_APPPROTOCOL_FILE_SENDTOSERVER, &file, 1);
@@ -482,19 +512,18 @@ int AppProtocol::get_file(u8_t file)
 
 void AppProtocol::retryGet_file()
 {
-    if (!m_receiving)
+    if (!m_pushed.running)
         return;
     // Asked again as often as a checked part; then the receive fails like any other.
-    if (++m_requestRetryCount > m_timings.checkedRetryLimit) {
-        m_requestRetryCount = 0;
+    if (++m_pushed.retries > m_timings.checkedRetryLimit) {
         m_phase = 0;
-        failReceive(TransferFailure::DeviceSilent);
+        failReceive(m_pushed, TransferFailure::DeviceSilent);
         return;
     }
     emit infoMessage(QStringLiteral("File receive timeout. Retrying..."));
     m_archiveHeaderSeen = 0;
     m_unknownDataCount = 0;
-    send_command(E_APPPROTOCOL_FILE_SENDTOSERVER, &m_requestedFileNo, 1);
+    send_command(E_APPPROTOCOL_FILE_SENDTOSERVER, &m_pushed.file, 1);
     m_requestTimer->start();
 }
 
@@ -505,7 +534,7 @@ void AppProtocol::clearWaitTimer()
     m_interPartTimer->stop();
     // Other bytes from the device do not answer a request: a file still asked for is
     // asked again, and at last given up, counting from now.
-    if (waiting && m_receiving)
+    if (waiting && m_pushed.running)
         m_requestTimer->start();
 }
 
@@ -514,10 +543,10 @@ void AppProtocol::linkClosed(TransferFailure reason)
     // Nothing of the old link is carried into the next one: no partial frame, no
     // receive, no chunk to resend.
     m_rx.clear();
-    m_checkedRetryCount = 0;
     m_phase = 0;
     failSend(reason);
-    failReceive(reason);
+    failReceive(m_checked, reason);
+    failReceive(m_pushed, reason);
 }
 
 void AppProtocol::detachClient()
@@ -532,14 +561,6 @@ int AppProtocol::delete_file(u8_t file)
     return m_phase;
 }
 
-void AppProtocol::resetReceive()
-{
-    m_recvBuffer.clear();
-    m_recvFileNo = 0xFF;
-    m_recvTotal = 0;
-    m_recvPos = 0;
-}
-
 void AppProtocol::abandonPushedReceive(const QString &reason)
 {
     m_interPartTimer->stop();
@@ -548,19 +569,20 @@ void AppProtocol::abandonPushedReceive(const QString &reason)
     m_phase = 0;
     emit infoMessage(reason);
     setTransferState(TransferProtocolMismatch);
-    failReceive(TransferFailure::DataCorrupt);
+    failReceive(m_pushed, TransferFailure::DataCorrupt);
 }
 
 void AppProtocol::handlePushedChunk(const u8_t *payload, u16_t length)
 {
-    if (!m_receiving) {
-        // Only a file asked for is taken.
-        qCDebug(lfComm) << "pushed chunk without a request ignored";
+    const u8_t file = payload[0];
+    Receive &in = m_pushed;
+    if (!in.running || file != in.file) {
+        // Only the file asked for is taken; what nothing asked for goes nowhere.
+        qCDebug(lfComm) << "pushed chunk of file" << file << "not asked for; ignored";
         return;
     }
-    m_requestRetryCount = 0;
+    in.retries = 0;
     m_phase = 3;
-    const u8_t file = payload[0];
     const u32_t p = app_get_u32(payload + 1);
     const u32_t r = app_get_u32(payload + 5);
     const u32_t n = static_cast<u32_t>(length - 9);
@@ -568,11 +590,9 @@ void AppProtocol::handlePushedChunk(const u8_t *payload, u16_t length)
     const u8_t zero = 0;
 
     if (p == 0xFFFFFFFFu && r == 0) {
-        m_recvBuffer.clear();
-        m_recvFileNo = file;
-        m_recvTotal = 0;
-        m_recvPos = 0;
-        on_recv_file();
+        in.buffer.clear();
+        in.total = 0;
+        on_recv_file(in);
         return;
     }
     if (p == 0) {
@@ -581,91 +601,82 @@ void AppProtocol::handlePushedChunk(const u8_t *payload, u16_t length)
             abandonPushedReceive(QStringLiteral("Receive Error: file %1 announces %2 bytes").arg(file).arg(total));
             return;
         }
-        m_recvBuffer.clear();
-        m_recvPos = 0;
-        m_recvTotal = static_cast<u32_t>(total);
-        m_recvFileNo = file;
-        qCDebug(lfComm) << ">> TotalFileSize to Receive :" << m_recvTotal << ",   FileNo to Receive :" << file;
+        in.buffer.clear();
+        in.total = static_cast<u32_t>(total);
+        qCDebug(lfComm) << ">> TotalFileSize to Receive :" << in.total << ",   FileNo to Receive :" << file;
     }
-    if (m_recvTotal == 0 && quint64(p) + n > 0) {
+    if (in.total == 0 && quint64(p) + n > 0) {
         qCDebug(lfComm) << "UNKNOWN DATA....";
         if (m_unknownDataCount < 3)
             send_command(E_APPPROTOCOL_FILE_GETSIZE, &zero, 1);
         ++m_unknownDataCount;
         return;
     }
-    const u32_t held = static_cast<u32_t>(m_recvBuffer.size());
-    if (file != m_recvFileNo || p != held || p > m_recvTotal) {
+    const u32_t held = static_cast<u32_t>(in.buffer.size());
+    if (p != held || p > in.total) {
         abandonPushedReceive(QStringLiteral("Receive Error: file %1 chunk at %2, expected %3 of %4")
-                             .arg(file).arg(p).arg(held).arg(m_recvTotal));
+                             .arg(file).arg(p).arg(held).arg(in.total));
         return;
     }
-    m_recvPos = p + n;
-    if (quint64(p) + n > m_recvTotal) {
-        m_recvBuffer.append(data, static_cast<int>(m_recvTotal - p));
-        m_recvPos = m_recvTotal;
-        emit on_file_recv_progress(m_recvPos, m_recvTotal);
+    if (quint64(p) + n > in.total) {
+        in.buffer.append(data, static_cast<int>(in.total - p));
+        emit on_file_recv_progress(file, in.total, in.total);
         qCDebug(lfComm) << "GETFILE COMPLETED...";
-        on_recv_file();
         send_command(E_APPPROTOCOL_FILE_GETSIZE, &zero, 1);
-        resetReceive();
+        on_recv_file(in);
         return;
     }
-    m_recvBuffer.append(data, static_cast<int>(n));
-    emit on_file_recv_progress(m_recvPos, m_recvTotal);
-    if (p >= 20 && m_recvFileNo == 4 && !m_archiveHeaderSeen) {
-        const quint64 total = quint64(app_get_u32(reinterpret_cast<const u8_t *>(m_recvBuffer.constData()))) + 20;
+    in.buffer.append(data, static_cast<int>(n));
+    emit on_file_recv_progress(file, p + n, in.total);
+    if (p >= 20 && file == DeviceFile::ProjectArchive && !m_archiveHeaderSeen) {
+        const quint64 total = quint64(app_get_u32(reinterpret_cast<const u8_t *>(in.buffer.constData()))) + 20;
         m_archiveHeaderSeen = 1;
-        if (total < quint64(m_recvBuffer.size()) || total > 0xFFFFFFFFull) {
+        if (total < quint64(in.buffer.size()) || total > 0xFFFFFFFFull) {
             abandonPushedReceive(QStringLiteral("Receive Error: archive header length %1 does not fit").arg(total - 20));
             return;
         }
-        m_recvTotal = static_cast<u32_t>(total);
+        in.total = static_cast<u32_t>(total);
     }
     if (r == 0) {
         qCDebug(lfComm) << "GETFILE COMPLETED...";
         send_command(E_APPPROTOCOL_FILE_GETSIZE, &zero, 1);
-        on_recv_file();
+        on_recv_file(in);
     } else {
         m_interPartTimer->start();
     }
 }
 
-void AppProtocol::on_recv_file()
+void AppProtocol::on_recv_file(Receive &receive)
 {
-    // A file that arrives beside the one asked for (the parameters read as the link
-    // came up, during a download) ends only itself.
-    if (m_recvFileNo == m_requestedFileNo) {
-        m_receiving = false;
-        m_checkedPartTimer->stop();
-    }
-    m_interPartTimer->stop();
-    const u32_t size = std::min<u32_t>(m_recvTotal, static_cast<u32_t>(m_recvBuffer.size()));
-    emit on_file_recv(m_recvFileNo, &m_recvBuffer, size);
-    m_recvTotal = 0;
-    m_recvPos = 0;
+    // Ends only the receive the file answers; the other goes on.
+    stopTimers(receive);
+    receive.running = false;
+    const u32_t size = std::min<u32_t>(receive.total, static_cast<u32_t>(receive.buffer.size()));
+    receive.total = 0;
     m_phase = 0;
+    emit on_file_recv(receive.file, &receive.buffer, size);
 }
 
 // ---- Receiving in checked parts ----
 
 int AppProtocol::get_safe_file(u8_t file, u32_t position, u32_t length)
 {
-    m_archiveHeaderSeen = 0;
-    m_unknownDataCount = 0;
-    if (position == 0)
-        m_checkedRetryCount = 0;
-    m_receiving = true;
-    requestCheckedPart(file, position, length);
+    if (position == 0 || m_checked.file != file) {
+        if (m_checked.file != file)
+            failReceive(m_checked, TransferFailure::Cancelled);
+        m_checked = Receive();
+        m_checked.file = file;
+    }
+    m_checked.running = true;
+    requestCheckedPart(position, length);
     return m_phase;
 }
 
-void AppProtocol::requestCheckedPart(u8_t file, u32_t position, u32_t length)
+void AppProtocol::requestCheckedPart(u32_t position, u32_t length)
 {
-    m_requestedFileNo = file;
     m_checkedAsk = length;
     u8_t request[9];
-    request[0] = file;
+    request[0] = m_checked.file;
     app_append_u32(request + 1, position);
     app_append_u32(request + 5, length);
     send_command(E_APPPROTOCOL_FILE_GETDATA, request, 9);
@@ -674,34 +685,35 @@ void AppProtocol::requestCheckedPart(u8_t file, u32_t position, u32_t length)
 
 void AppProtocol::onCheckedPartTimeout()
 {
-    if (!m_receiving)
+    if (!m_checked.running)
         return;
     // Asked again, as often as a part that does not check.
-    const u32_t held = static_cast<u32_t>(m_recvBuffer.size());
-    const u32_t want = m_recvTotal > held ? std::min<u32_t>(kChunkSize, m_recvTotal - held) : kChunkSize;
+    const u32_t held = static_cast<u32_t>(m_checked.buffer.size());
+    const u32_t total = m_checked.total;
+    const u32_t want = total > held ? std::min<u32_t>(kChunkSize, total - held) : kChunkSize;
     if (countCheckedRetry(TransferFailure::DeviceSilent))
-        requestCheckedPart(m_requestedFileNo, m_recvTotal ? held : 0, want);
+        requestCheckedPart(total ? held : 0, want);
 }
 
 bool AppProtocol::countCheckedRetry(TransferFailure reason)
 {
-    if (++m_checkedRetryCount <= m_timings.checkedRetryLimit)
+    if (++m_checked.retries <= m_timings.checkedRetryLimit)
         return true;
-    m_checkedRetryCount = 0;
     m_phase = 0;
-    emit infoMessage(QStringLiteral("Checked receive of file %1 failed").arg(m_requestedFileNo));
+    emit infoMessage(QStringLiteral("Checked receive of file %1 failed").arg(m_checked.file));
     setTransferState(TransferFailed);
-    failReceive(reason);
+    failReceive(m_checked, reason);
     return false;
 }
 
 void AppProtocol::handleCheckedPart(const u8_t *payload, u16_t length)
 {
-    if (!m_receiving) {
-        qCDebug(lfComm) << "checked part without a running receive ignored";
+    const u8_t file = payload[0];
+    Receive &in = m_checked;
+    if (!in.running || file != in.file) {
+        qCDebug(lfComm) << "checked part of file" << file << "not asked for; ignored";
         return;
     }
-    const u8_t file = payload[0];
     const u32_t p = app_get_u32(payload + 1);
     const u32_t total = app_get_u32(payload + 5);
     const u32_t sum = app_get_u32(payload + 9);
@@ -713,37 +725,34 @@ void AppProtocol::handleCheckedPart(const u8_t *payload, u16_t length)
 
     if (actual != sum) {
         if (countCheckedRetry(TransferFailure::DataCorrupt))
-            requestCheckedPart(file, p, static_cast<u32_t>(length - 9));
+            requestCheckedPart(p, static_cast<u32_t>(length - 9));
         return;
     }
     if (p == 0) {
-        m_recvBuffer.clear();
-        m_recvTotal = total;
-        m_recvFileNo = file;
-        m_recvPos = 0;
+        in.buffer.clear();
+        in.total = total;
     }
-    const u32_t held = static_cast<u32_t>(m_recvBuffer.size());
-    const u32_t take = std::min<u32_t>(static_cast<u32_t>(n), m_recvTotal - std::min(held, m_recvTotal));
-    if (file != m_recvFileNo || p != held || (take == 0 && held < m_recvTotal)) {
+    const u32_t held = static_cast<u32_t>(in.buffer.size());
+    const u32_t take = std::min<u32_t>(static_cast<u32_t>(n), in.total - std::min(held, in.total));
+    if (p != held || (take == 0 && held < in.total)) {
         // A part out of place or without data: ask again where the file stands.
         if (countCheckedRetry(TransferFailure::DataCorrupt)) {
-            const u32_t want = m_recvTotal > held ? std::min<u32_t>(kChunkSize, m_recvTotal - held) : kChunkSize;
-            requestCheckedPart(m_recvTotal ? m_recvFileNo : file, m_recvTotal ? held : 0, want);
+            const u32_t want = in.total > held ? std::min<u32_t>(kChunkSize, in.total - held) : kChunkSize;
+            requestCheckedPart(in.total ? held : 0, want);
         }
         return;
     }
-    m_checkedRetryCount = 0;
-    m_recvBuffer.append(reinterpret_cast<const char *>(data), static_cast<int>(take));
-    m_recvPos = held + take;
+    in.retries = 0;
+    in.buffer.append(reinterpret_cast<const char *>(data), static_cast<int>(take));
     m_phase = 4;
-    emit on_file_recv_progress(p, total);
-    if (static_cast<u32_t>(m_recvBuffer.size()) >= m_recvTotal) {
+    emit on_file_recv_progress(file, p, total);
+    if (static_cast<u32_t>(in.buffer.size()) >= in.total) {
         qCDebug(lfComm) << "GETFILESAFE COMPLETED...";
-        on_recv_file();
+        on_recv_file(in);
         return;
     }
-    const u32_t next = static_cast<u32_t>(m_recvBuffer.size());
-    requestCheckedPart(file, next, std::min<u32_t>(kChunkSize, m_recvTotal - next));
+    const u32_t next = static_cast<u32_t>(in.buffer.size());
+    requestCheckedPart(next, std::min<u32_t>(kChunkSize, in.total - next));
 }
 
 // ---- Modbus tunnel ----

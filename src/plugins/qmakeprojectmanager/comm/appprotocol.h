@@ -52,8 +52,17 @@ public:
     int send_modbus_write_request(u8_t unit, u16_t start, u16_t count, const u8_t *registers);
 
     // The most payload a frame of this command from the device may carry, or -1 where
-    // the protocol sets no bound below the length field's (the online values).
+    // the protocol sets no bound below the length field's (a pushed chunk, the online
+    // values, the replies).
     int payloadLimit(u8_t command) const;
+    // A frame the device sent longer than its command allows.
+    struct Refusal
+    {
+        u8_t command = 0;
+        u32_t length = 0; // payload bytes announced
+        u32_t limit = 0;
+    };
+    Refusal lastRefusal() const { return m_lastRefusal; }
 
     // File transfer. The send keeps its own copy of the bytes until it ends; a send
     // while another runs is ignored (callers refuse it first, see transferRunning).
@@ -71,10 +80,13 @@ public:
 
     u8_t sentFileNo() const { return m_sendFileNo; }
     bool sendRunning() const { return m_sendActive; }
-    // A file asked of the device that has not all arrived.
-    bool receiveRunning() const { return m_receiving; }
-    u8_t requestedFileNo() const { return m_requestedFileNo; }
-    u8_t receivedFileNo() const { return m_recvFileNo; }
+    // A file asked of the device that has not all arrived. The pushed receive and the
+    // checked receive are apart: each takes only frames of the file it asked for.
+    bool receiveRunning() const { return m_pushed.running || m_checked.running; }
+    // The file the pushed (get_file) or checked (get_safe_file) receive waits for, 0xFF
+    // when none runs.
+    u8_t pushedReceiveFile() const { return m_pushed.running ? m_pushed.file : u8_t(0xFF); }
+    u8_t checkedReceiveFile() const { return m_checked.running ? m_checked.file : u8_t(0xFF); }
     // The position up to which the device confirmed the file being sent.
     u32_t acknowledgedPosition() const { return m_sendAcked; }
 
@@ -98,16 +110,29 @@ signals:
     // A receive ended before the whole file arrived; nothing of it is handed on.
     void on_file_recv_failed(u8_t FileNo, u32_t received, u32_t filetotal, TransferFailure reason);
     // The device sent a frame announcing more payload than the protocol allows; it is
-    // not waited for.
+    // not waited for. A refused part of a checked receive ends that receive instead
+    // (on_file_recv_failed, TransferFailure::FrameRefused); a send that fails after a
+    // refused acknowledgement fails for that reason.
     void frameRefused(u8_t command, u32_t payloadLength, u32_t limit);
-    void on_file_recv_progress(u32_t offset, u32_t filetotal);
+    void on_file_recv_progress(u8_t FileNo, u32_t offset, u32_t filetotal);
     void on_file_recv(u8_t FileNo, QByteArray *FileBuf, u32_t FileSize);
 
 private:
+    // One file asked of the device and what of it has arrived.
+    struct Receive
+    {
+        u8_t file = 0xFF; // the file asked for
+        bool running = false;
+        QByteArray buffer;
+        u32_t total = 0;
+        int retries = 0;  // requests repeated without an answer that counted
+    };
+
     void process_command(u8_t command, u8_t *payload, u16_t length);
     int is_connected() const { return m_client ? 1 : 0; }
     void setTransferState(TransferState state);
     int resyncPosition(int from) const;
+    void refuseFrame(u8_t command, u32_t length, u32_t limit);
 
     void handleAcknowledge(u8_t file, u32_t position, bool fromDevice);
     void on_send_progress();
@@ -118,14 +143,13 @@ private:
     void abandonPushedReceive(const QString &reason);
     void handleCheckedPart(const u8_t *payload, u16_t length);
     bool countCheckedRetry(TransferFailure reason);
-    void requestCheckedPart(u8_t file, u32_t position, u32_t length);
-    void on_recv_file();
-    void resetReceive();
+    void requestCheckedPart(u32_t position, u32_t length);
+    void on_recv_file(Receive &receive);
+    void stopTimers(const Receive &receive);
     void failSend(TransferFailure reason);
-    void failReceive(TransferFailure reason);
+    void failReceive(Receive &receive, TransferFailure reason);
     void onCheckedPartTimeout();
 
-    u8_t m_recvFileNo = 0xFF;
     u8_t m_sendFileNo = 0xFF;
     CommServer *m_server = nullptr;
     CommClient *m_client = nullptr;
@@ -133,19 +157,17 @@ private:
     QTimer *m_requestTimer = nullptr;
     QTimer *m_interPartTimer = nullptr;
     QTimer *m_checkedPartTimer = nullptr; // a checked part the device does not send
-    u8_t m_requestedFileNo = 0;
     int m_phase = 0;
     QByteArray m_sendBytes; // the file being sent, owned until the send ends
     bool m_sendActive = false;
 
-    QByteArray m_recvBuffer;
-    u32_t m_recvTotal = 0;
-    u32_t m_recvPos = 0;
+    Receive m_pushed;  // FILE_SENDTOSERVER: the device pushes the file in chunks
+    Receive m_checked; // FILE_GETDATA: parts asked one by one and checked by sums
     u32_t m_sendTotal = 0;
     u32_t m_sendPos = 0;
     u32_t m_sendAcked = 0;       // confirmed by the device
     bool m_silenceSaid = false;  // the device's silence was told for this chunk
-    bool m_receiving = false;    // a file was asked for and has not all arrived
+    bool m_sendRefused = false;  // an acknowledgement was refused since the last one taken
 
     QByteArray m_lastChunk; // the chunk record last sent (13 + n bytes)
     int m_pendingModbusId = -1;
@@ -157,9 +179,8 @@ private:
     TransferState m_transferState = TransferNoProblem;
 
     int m_resendCount = 0;       // resends since the last fresh chunk (per connection)
-    int m_checkedRetryCount = 0; // re-requests of the current checked part
-    int m_requestRetryCount = 0; // repeats of a file request nobody answered
     u32_t m_checkedAsk = kChunkSize; // bytes the last checked-part request asked for
+    Refusal m_lastRefusal;
     Timings m_timings;
 
     QByteArray m_rx;      // bytes received and not yet parsed

@@ -31,7 +31,7 @@ InterCommunicator::InterCommunicator(QObject *parent)
     connect(m_tcp, &TcpCommunicator::onTransferError, this, &InterCommunicator::onComTransferError, kOnce);
     connect(m_tcp, &TcpCommunicator::sendCompleted, this, &InterCommunicator::emitSendCompleted);
     connect(m_tcp, &TcpCommunicator::onFileRecv, this, &InterCommunicator::onFileRecv);
-    connect(m_tcp, &TcpCommunicator::onFileRecvProgress, this, &InterCommunicator::receiveProgress);
+    connect(m_tcp, &TcpCommunicator::onFileRecvProgress, this, &InterCommunicator::tcpReceiveProgress);
     connect(m_tcp, &TcpCommunicator::messageReceived, this, &InterCommunicator::onTcpMessageReceived);
     connect(m_tcp, &TcpCommunicator::transferFailed, this, &InterCommunicator::transferFailed);
 
@@ -169,11 +169,17 @@ bool InterCommunicator::transferRunning(u8_t *file, bool *sending) const
     if (!protocol)
         return false;
     // The device parameters read as a link comes up travel beside a transfer over TCP.
-    const bool receiving = protocol->receiveRunning() && protocol->requestedFileNo() != DeviceFile::Parameters;
-    if (!protocol->sendRunning() && !receiving)
+    u8_t receiving = 0xFF;
+    for (const u8_t asked : {protocol->checkedReceiveFile(), protocol->pushedReceiveFile()}) {
+        if (asked != 0xFF && asked != DeviceFile::Parameters) {
+            receiving = asked;
+            break;
+        }
+    }
+    if (!protocol->sendRunning() && receiving == 0xFF)
         return false;
     if (file)
-        *file = protocol->sendRunning() ? protocol->sentFileNo() : protocol->requestedFileNo();
+        *file = protocol->sendRunning() ? protocol->sentFileNo() : receiving;
     if (sending)
         *sending = protocol->sendRunning();
     return true;
@@ -523,6 +529,16 @@ void InterCommunicator::onTcpMessageReceived(PlcTcpCommand command, const QVaria
         emit cmdReplyReceived(PlcCmdLogin, value);
     else if (command == E_APPPROTOCOL_FORCE_CSQUPDATE)
         emit cmdReplyReceived(PlcCmdSignalQuality, value);
+}
+
+void InterCommunicator::tcpReceiveProgress(u8_t file, u32_t received, u32_t total)
+{
+    // The progress of the transfer that holds the link; a receive beside it is not
+    // told as its progress.
+    u8_t holding = 0;
+    if (transferRunning(&holding) && holding != file)
+        return;
+    emit receiveProgress(received, total);
 }
 
 void InterCommunicator::emitSendCompleted(u8_t file)

@@ -70,6 +70,9 @@ public slots:
     void onTcpMessageReceived(PlcTcpCommand command, const QVariant &value);
     void emitSendCompleted(u8_t file);
 
+private slots:
+    void tcpReceiveProgress(u8_t file, u32_t received, u32_t total);
+
 signals:
     void stateChanged(CommunicatorState state);
     void sendProgress(u8_t FileNo, u32_t offset, u32_t filetotal);

@@ -325,9 +325,13 @@ void TcpCommunicator::onProtocol_commandplc_response(u8_t command, u8_t *data, u
 
 void TcpCommunicator::onProtocol_file_recv(u8_t file, QByteArray *buffer, u32_t size)
 {
-    QSettings settings(QDir(storeDirectory()).filePath(QStringLiteral("corvanta.ini")), QSettings::IniFormat);
+    // A file asked for (the protocol takes no other) ends with its own line; the
+    // parameters read beside whatever runs go to the project without one.
+    if (file != DeviceFile::Parameters)
+        emit consoleMessage(QStringLiteral("> ") + TransferEnd::received(file, size), kBlue);
     if (file != DeviceFile::Log)
         return;
+    QSettings settings(QDir(storeDirectory()).filePath(QStringLiteral("corvanta.ini")), QSettings::IniFormat);
     const QDateTime now = QDateTime::currentDateTime();
     const QString name = m_settings->deviceName + QStringLiteral("_log_")
             + now.toString(QStringLiteral("yyyyMMddhhmmss")) + QStringLiteral(".log");
@@ -345,7 +349,7 @@ void TcpCommunicator::onProtocol_file_recv(u8_t file, QByteArray *buffer, u32_t 
     settings.sync();
 }
 
-void TcpCommunicator::onProtocol_file_recv_progress(u32_t, u32_t)
+void TcpCommunicator::onProtocol_file_recv_progress(u8_t, u32_t, u32_t)
 {
 }
 
@@ -391,24 +395,38 @@ void TcpCommunicator::failTransfer(u8_t file, const QString &text)
     emit transferFailed(file, text);
 }
 
+namespace {
+// The refused frame as said to the user, its command named without the prefix.
+QString refusedFrame(const AppProtocol::Refusal &refusal)
+{
+    return TransferEnd::frameRefused(AppProtocol::enumName_PlcTcpCommand(refusal.command).mid(int(qstrlen("E_APPPROTOCOL_"))),
+                                     refusal.length, refusal.limit);
+}
+} // namespace
+
 void TcpCommunicator::onProtocol_file_send_failed(u8_t file, u32_t acknowledged, u32_t total, TransferFailure reason)
 {
-    failTransfer(file, TransferEnd::sendFailed(file, acknowledged, total, reason));
+    // A send ended by what the device sent says what that was.
+    if (reason == TransferFailure::FrameRefused && m_client)
+        failTransfer(file, TransferEnd::sendFailed(file, acknowledged, total, refusedFrame(m_client->protocol()->lastRefusal())));
+    else
+        failTransfer(file, TransferEnd::sendFailed(file, acknowledged, total, reason));
 }
 
 void TcpCommunicator::onProtocol_file_recv_failed(u8_t file, u32_t received, u32_t total, TransferFailure reason)
 {
-    failTransfer(file, TransferEnd::receiveFailed(file, received, total, reason));
+    // A receive ended by what the device sent says what that was.
+    if (reason == TransferFailure::FrameRefused && m_client)
+        failTransfer(file, TransferEnd::receiveFailed(file, received, total, refusedFrame(m_client->protocol()->lastRefusal())));
+    else
+        failTransfer(file, TransferEnd::receiveFailed(file, received, total, reason));
 }
 
 void TcpCommunicator::onProtocol_frame_refused(u8_t command, u32_t payloadLength, u32_t limit)
 {
-    emit consoleMessage(QStringLiteral("> The device sent a %1 frame of %2 bytes, longer than the %3 the protocol "
-                                       "allows; it was refused")
-                            .arg(AppProtocol::enumName_PlcTcpCommand(command).mid(int(qstrlen("E_APPPROTOCOL_"))))
-                            .arg(payloadLength)
-                            .arg(limit),
-                        kRed);
+    QString text = refusedFrame(AppProtocol::Refusal{command, payloadLength, limit});
+    text[0] = text.at(0).toUpper();
+    emit consoleMessage(QStringLiteral("> %1; it was refused").arg(text), kRed);
 }
 
 void TcpCommunicator::onProtocol_modbus_rtu_response(u8_t, u16_t, u8_t *, u8_t)

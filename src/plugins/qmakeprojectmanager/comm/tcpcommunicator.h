@@ -88,7 +88,7 @@ signals:
     // one line that says so.
     void transferFailed(u8_t file, const QString &text);
     void onFileRecv(u8_t file, QByteArray *buffer, u32_t size);
-    void onFileRecvProgress(u32_t offset, u32_t total);
+    void onFileRecvProgress(u8_t file, u32_t offset, u32_t total);
     void messageReceived(PlcTcpCommand command, const QVariant &value);
     void paramsReceived(const pSettingsType0_t &params);
 
@@ -97,7 +97,7 @@ private slots:
     void onProtocol_command_response(u8_t command, u8_t *data);
     void onProtocol_commandplc_response(u8_t command, u8_t *data, u16_t len);
     void onProtocol_file_recv(u8_t file, QByteArray *buffer, u32_t size);
-    void onProtocol_file_recv_progress(u32_t offset, u32_t total);
+    void onProtocol_file_recv_progress(u8_t file, u32_t offset, u32_t total);
     void onProtocol_file_send(u8_t file);
     void onProtocol_file_send_progress(u32_t sent, u32_t total);
     void onProtocol_file_send_unanswered(u8_t file, u32_t acknowledged, u32_t total);

@@ -18,6 +18,7 @@ QString reason(TransferFailure why)
     case TransferFailure::DeviceRefused: return tr("the device refused it");
     case TransferFailure::LinkBusy: return tr("the port is busy with a command or the online view");
     case TransferFailure::DataCorrupt: return tr("the device's data did not check");
+    case TransferFailure::FrameRefused: return tr("the device sent a frame longer than the protocol allows");
     case TransferFailure::Cancelled: return tr("it was cancelled");
     }
     return QString();
@@ -40,10 +41,12 @@ QString TransferEnd::sendFailed(u8_t file, u32_t confirmed, u32_t total, Transfe
 {
     if (why == TransferFailure::NotConnected || why == TransferFailure::LinkBusy)
         return tr("Sending the %1 failed: %2; none of its %3 bytes were sent").arg(fileName(file), reason(why)).arg(total);
-    return tr("Sending the %1 failed: %2 after %3 of %4 bytes")
-        .arg(fileName(file), reason(why))
-        .arg(confirmed)
-        .arg(total);
+    return sendFailed(file, confirmed, total, reason(why));
+}
+
+QString TransferEnd::sendFailed(u8_t file, u32_t confirmed, u32_t total, const QString &why)
+{
+    return tr("Sending the %1 failed: %2 after %3 of %4 bytes").arg(fileName(file), why).arg(confirmed).arg(total);
 }
 
 QString TransferEnd::refused(u8_t file, bool sending, u8_t runningFile, bool runningSends)
@@ -66,10 +69,28 @@ QString TransferEnd::receiveFailed(u8_t file, u32_t received, u32_t total, Trans
 {
     if (why == TransferFailure::NotConnected)
         return tr("Receiving the %1 failed: %2; nothing was received").arg(fileName(file), reason(why));
+    return receiveFailed(file, received, total, reason(why));
+}
+
+QString TransferEnd::receiveFailed(u8_t file, u32_t received, u32_t total, const QString &why)
+{
     if (total == 0)
-        return tr("Receiving the %1 failed: %2 before its first bytes").arg(fileName(file), reason(why));
+        return tr("Receiving the %1 failed: %2 before its first bytes").arg(fileName(file), why);
     return tr("Receiving the %1 failed: %2 after %3 of %4 bytes")
-        .arg(fileName(file), reason(why))
+        .arg(fileName(file), why)
         .arg(received)
         .arg(total);
+}
+
+QString TransferEnd::frameRefused(const QString &command, u32_t length, u32_t limit)
+{
+    return tr("the device sent a %1 frame of %2 bytes, longer than the %3 the protocol allows")
+        .arg(command)
+        .arg(length)
+        .arg(limit);
+}
+
+QString TransferEnd::received(u8_t file, u32_t size)
+{
+    return tr("Received the %1: %2 bytes").arg(fileName(file)).arg(size);
 }

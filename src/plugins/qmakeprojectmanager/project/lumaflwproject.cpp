@@ -181,11 +181,6 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
         });
     connect(m_core, &LumaflwProjectCore::outputLine, this,
             [](const QString &html) { Core::MessageManager::writeHtml(html, Core::MessageManager::WithFocus); });
-    connect(m_core, &LumaflwProjectCore::diagramNotLoaded, this, [](const QString &file, const QString &reason) {
-        Core::MessageManager::writeHtml(Core::MessageManager::statusLine(
-            QStringLiteral("#FF0000"),
-            tr("%1 cannot be read (%2); it is left out of the project.").arg(file, reason).toHtmlEscaped()));
-    });
 
     m_updateTimer.setSingleShot(true);
     m_updateTimer.setInterval(3000);
@@ -314,6 +309,15 @@ QStringList LumaflwProject::kvoFiles() const
         if (QFileInfo(file).suffix() == QLatin1String("kvo"))
             result.append(file);
     return result;
+}
+
+QStringList LumaflwProject::listedDiagrams() const
+{
+    QStringList listed = kvoFiles();
+    for (const QString &path : m_fileLists.unfoundDiagrams)
+        if (!listed.contains(path))
+            listed.append(path);
+    return listed;
 }
 
 void LumaflwProject::announceBuild() const
@@ -1106,6 +1110,7 @@ void LumaflwProject::updateFileList()
     if (m_rootNode) {
         ProjectFilesVisitor visitor(&lists.files, &lists.generatedFiles, &lists.proFiles);
         m_rootNode->accept(&visitor);
+        lists.unfoundDiagrams = m_rootNode->unfoundKvoFiles();
     }
     for (QStringList &list : lists.files)
         std::sort(list.begin(), list.end());
@@ -1404,7 +1409,7 @@ bool LumaflwProject::takeFilesAsTheyAreNow()
 
 void LumaflwProject::syncProjectData()
 {
-    const QStringList listed = kvoFiles();
+    const QStringList listed = listedDiagrams();
     const QList<QString> opened = m_openedNames;
     for (const QString &file : opened)
         if (!listed.contains(file))

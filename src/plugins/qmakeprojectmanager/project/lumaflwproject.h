@@ -138,6 +138,9 @@ public:
     // The update pending starts at once, not after the timer's wait.
     void startPendingUpdateNow();
     QStringList kvoFiles() const;
+    // The diagrams the project file lists: kvoFiles, then the paths it names where no
+    // file is (nothing is built while one is left).
+    QStringList listedDiagrams() const;
     void updateFileList();
     void watchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);
     void unwatchFolders(const QStringList &folders, QmakeProjectManager::QmakePriFileNode *node);
@@ -265,9 +268,11 @@ private:
         QVector<QStringList> files = QVector<QStringList>(9);
         QVector<QStringList> generatedFiles = QVector<QStringList>(9);
         QStringList proFiles;
+        QStringList unfoundDiagrams;
         bool operator==(const FileLists &o) const
         {
-            return files == o.files && generatedFiles == o.generatedFiles && proFiles == o.proFiles;
+            return files == o.files && generatedFiles == o.generatedFiles && proFiles == o.proFiles
+                   && unfoundDiagrams == o.unfoundDiagrams;
         }
     };
     Core::IEditor *openedEditorForFile(const QString &fileName) const;

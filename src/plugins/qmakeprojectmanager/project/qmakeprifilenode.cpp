@@ -696,9 +696,33 @@ QSet<QString> QmakePriFileNode::filesInSubTree()
     return QSet<QString>(paths.cbegin(), paths.cend());
 }
 
-QStringList QmakePriFileNode::existingFilesToAdd(const QStringList &filePaths)
+bool QmakePriFileNode::prepareFileChange()
 {
-    return m_project && m_project->core() ? m_project->core()->bringDiagramsIn(filePaths) : filePaths;
+    if (!saveModifiedEditors() || !ensureWriteableProFile(m_filePath))
+        return false;
+    const QPair<ProFile *, QStringList> read = readProFile(m_filePath);
+    if (!read.first)
+        return false;
+    const bool parses = read.first->isOk();
+    read.first->deref();
+    if (!parses) {
+        QMessageBox box(QMessageBox::Warning, tr("Failed!"),
+                        tr("The project file %1 does not parse: it is not edited, and nothing is changed.")
+                            .arg(QDir::toNativeSeparators(m_filePath)),
+                        QMessageBox::Ok, Core::ICore::mainWindow());
+        UserPrompt::exec(box);
+    }
+    return parses;
+}
+
+bool QmakePriFileNode::addExistingFiles(const QStringList &filePaths, QStringList *notAdded)
+{
+    LumaflwProjectCore *core = m_project ? m_project->core() : nullptr;
+    if (!core)
+        return addFiles(filePaths, notAdded);
+    return core->addExistingFiles(
+        filePaths, [this](const QStringList &files, QStringList *failed) { return addFiles(files, failed); },
+        notAdded);
 }
 
 bool QmakePriFileNode::addFiles(const QStringList &filePaths, QStringList *notAdded)

@@ -65,9 +65,12 @@ public:
 
     // Tree actions and the file operations that edit the project file's text.
     QList<ProjectExplorer::ProjectAction> supportedActions(ProjectExplorer::Node *node) const override;
+    // An unsaved editor of the file saved (the user is asked), the file writable and
+    // its text read: the edit the action makes can be written.
+    bool prepareFileChange() override;
     bool addFiles(const QStringList &filePaths, QStringList *notAdded = nullptr) override;
-    // A diagram kept outside the project folder comes in as a copy.
-    QStringList existingFilesToAdd(const QStringList &filePaths) override;
+    // A diagram kept outside the project folder comes in as a copy, kept only when listed.
+    bool addExistingFiles(const QStringList &filePaths, QStringList *notAdded = nullptr) override;
     bool removeFiles(const QStringList &filePaths, QStringList *notRemoved = nullptr) override;
     bool deleteFiles(const QStringList &filePaths) override;
     bool renameFile(const QString &filePath, const QString &newFilePath) override;

@@ -8,6 +8,7 @@
 #include "projectfile/profile.h"
 #include "projectfile/profileevaluatorcore.h"
 #include "projectfile/profileglobals.h"
+#include "projectfile/propathutils.h"
 #include "projectfile/qmakevfs.h"
 
 #include <coreplugin/documentmanager.h>
@@ -778,7 +779,10 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
         QHash<QmakeVariable, QStringList> newValues;
         for (const auto &key : kKeys)
             newValues.insert(key.var, m_exactReader->variableValues(QLatin1String(key.key)));
-        newValues.insert(KvoFilesVar, kvoFileList(m_exactReader, m_cumulativeReader, fileDirectory(), m_fileChecks));
+        const QStringList kvoFiles = kvoFileList(m_exactReader, m_cumulativeReader, fileDirectory(), m_fileChecks);
+        newValues.insert(KvoFilesVar, kvoFiles);
+        m_unfoundKvoFiles =
+            unfoundKvoFileList(m_exactReader, m_cumulativeReader, fileDirectory(), kvoFiles, m_fileChecks);
 
         // The device rows of the database are the project's to write, as product codes,
         // when it takes the reading: the names written here first would rewrite the
@@ -803,6 +807,16 @@ void QmakeProFileNode::applyEvaluate(EvalResult result, bool async)
     destroyReaders();
 }
 
+QStringList QmakeProFileNode::kvoSearchDirs(ProFileReader *reader, const QString &dir, FileChecks *checks)
+{
+    QStringList base = existingDirs(reader, QStringLiteral("VPATH"), dir, checks);
+    base << dir;
+    base = withoutDuplicates(base);
+    QStringList search = existingDirs(reader, QStringLiteral("VPATH_KVO_FILES"), dir, checks);
+    search += base;
+    return withoutDuplicates(search);
+}
+
 QStringList QmakeProFileNode::kvoFileList(ProFileReader *exact, ProFileReader *cumulative, const QString &dir,
                                           FileChecks *checks)
 {
@@ -810,15 +824,46 @@ QStringList QmakeProFileNode::kvoFileList(ProFileReader *exact, ProFileReader *c
     for (ProFileReader *reader : {exact, cumulative}) {
         if (!reader)
             continue;
-        QStringList base = existingDirs(reader, QStringLiteral("VPATH"), dir, checks);
-        base << dir;
-        base = withoutDuplicates(base);
-        QStringList search = existingDirs(reader, QStringLiteral("VPATH_KVO_FILES"), dir, checks);
-        search += base;
-        search = withoutDuplicates(search);
+        const QStringList search = kvoSearchDirs(reader, dir, checks);
         result += existingFiles(reader, QStringLiteral("KVO_FILES"), dir, search, nullptr, checks);
     }
     return withoutDuplicates(result);
+}
+
+QStringList QmakeProFileNode::unfoundKvoFileList(ProFileReader *exact, ProFileReader *cumulative,
+                                                 const QString &dir, const QStringList &found, FileChecks *checks)
+{
+    const QSet<QString> foundSet(found.cbegin(), found.cend());
+    QStringList unfound;
+    QSet<QString> named;
+    const auto add = [&](const QString &path) {
+        if (!named.contains(path)) {
+            named.insert(path);
+            unfound.append(path);
+        }
+    };
+    for (ProFileReader *reader : {exact, cumulative}) {
+        if (!reader)
+            continue;
+        const QStringList search = kvoSearchDirs(reader, dir, checks);
+        for (const QString &value : reader->variableValues(QStringLiteral("KVO_FILES"))) {
+            // A wildcard is a pattern: what it matches is listed, and nothing else.
+            const QString last = value.mid(value.lastIndexOf(QLatin1Char('/')) + 1);
+            if (value.isEmpty() || last.contains(QLatin1Char('*')) || last.contains(QLatin1Char('?')))
+                continue;
+            if (!ProPathUtils::isRelativePath(value)) {
+                if (!foundSet.contains(QDir::cleanPath(value)))
+                    add(QDir::cleanPath(value));
+                continue;
+            }
+            const bool isFound = std::any_of(search.cbegin(), search.cend(), [&](const QString &folder) {
+                return foundSet.contains(QDir::cleanPath(folder + QLatin1Char('/') + value));
+            });
+            if (!isFound)
+                add(QDir::cleanPath(dir + QLatin1Char('/') + value));
+        }
+    }
+    return unfound;
 }
 
 QStringList QmakeProFileNode::subDirsPaths(ProFileReader *reader, const QString &dir, QStringList *notDeployed,

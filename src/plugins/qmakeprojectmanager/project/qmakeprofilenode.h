@@ -51,6 +51,9 @@ public:
     QStringList variableValue(QmakeVariable var) const { return m_variableValues.value(var); }
     QString singleVariableValue(QmakeVariable var) const;
     QHash<QmakeVariable, QStringList> variableValues() const { return m_variableValues; }
+    // The paths KVO_FILES names, by the last complete evaluation, where no file is
+    // (missing, or a folder in its place); a pattern that matches nothing names none.
+    QStringList unfoundKvoFiles() const { return m_unfoundKvoFiles; }
     QString mainDevice() const;
     QStringList extensionDevices() const;
     QString bgColor() const;
@@ -122,6 +125,11 @@ private:
     // The diagrams KVO_FILES names, on both sides of the evaluation.
     static QStringList kvoFileList(ProFileReader *exact, ProFileReader *cumulative, const QString &dir,
                                    FileChecks *checks);
+    // The folders a relative KVO_FILES value is looked for in, in order.
+    static QStringList kvoSearchDirs(ProFileReader *reader, const QString &dir, FileChecks *checks);
+    // The paths the values name that are not among found (kvoFileList's answer).
+    static QStringList unfoundKvoFileList(ProFileReader *exact, ProFileReader *cumulative, const QString &dir,
+                                          const QStringList &found, FileChecks *checks);
     static InstallsList installsListOf(ProFileReader *reader, const QString &projectPath, const QString &dir,
                                        FileChecks *checks);
 
@@ -130,6 +138,7 @@ private:
     bool m_parseInProgress = true;
     QmakeProjectType m_projectType = InvalidProject;
     QHash<QmakeVariable, QStringList> m_variableValues;
+    QStringList m_unfoundKvoFiles;
     TargetInformation m_targetInformation;
     QString m_resolvedMkspecPath;
     QStringList m_notDeployedSubProjects;

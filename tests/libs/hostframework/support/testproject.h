@@ -14,6 +14,11 @@ public:
     explicit TestProjectNode(const QString &path, int addPriority = 100);
 
     QList<ProjectExplorer::ProjectAction> supportedActions(ProjectExplorer::Node *node) const override;
+    bool prepareFileChange() override
+    {
+        ++prepared;
+        return ready;
+    }
     bool addFiles(const QStringList &filePaths, QStringList *notAdded) override;
     bool removeFiles(const QStringList &filePaths, QStringList *notRemoved) override;
     bool deleteFiles(const QStringList &filePaths) override;
@@ -27,6 +32,9 @@ public:
 
     QStringList deleted;
     QList<QPair<QString, QString>> renamed;
+    // What prepareFileChange answers, and how often it was asked.
+    bool ready = true;
+    int prepared = 0;
 
 private:
     int m_addPriority;

@@ -1248,9 +1248,15 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
     // here) and nothing is built.
     const bool editMeetsAChange = !edit.isEmpty() && !m_fileIsTheIdes;
     const bool listed = project->kvoFiles().contains(now);
+    // A listed diagram whose file is gone or does not read is never built around.
+    const bool unreadNow = listed && (!QFileInfo(now).isFile() || contents(now).startsWith("<<<<<<<"));
     if (open && listed && (unread || (gone && !writtenBack && edit.isEmpty()) || editMeetsAChange)) {
         QVERIFY(built.isEmpty());
         QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(now).toHtmlEscaped()));
+    } else if (unreadNow) {
+        QVERIFY(built.isEmpty());
+        QVERIFY(ShellHost::anyWrittenContains(written, QStringLiteral("extra.kvo is listed in the project but cannot "
+                                                                      "be read")));
     } else if (changesTheList(path)) {
         QCOMPARE(built, imageOfACopyOfTheFolder(folder, name + QStringLiteral("_copy")));
     } else {
@@ -1863,8 +1869,12 @@ void TestShellDiskFiles::editsMeetTheFile(int answer)
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     const QByteArray built = buildImage(edited.project);
     const QByteArray onDisk = QFile::exists(extra) ? contents(extra) : QByteArray();
-    if (built.isEmpty()) {
-        QVERIFY(open);
+    if (built.isEmpty() && !open) {
+        // Closed, its file gone or not a diagram: never built around.
+        QVERIFY(!QFile::exists(extra) || !readsAsADiagram(onDisk));
+        QVERIFY(ShellHost::anyWrittenContains(written, QStringLiteral("extra.kvo is listed in the project but cannot "
+                                                                      "be read")));
+    } else if (built.isEmpty()) {
         QVERIFY(!editor->document()->unreadReason().isEmpty() || editor->document()->isModified()
                 || !QFile::exists(extra));
         QVERIFY(ShellHost::anyWrittenContains(written, QDir::toNativeSeparators(extra).toHtmlEscaped()));

@@ -2405,7 +2405,7 @@ void TestShellKeepEdits::fileReadInTwoWaysIsLeftAsItIs_data()
 // A main.kvo that this version could read in two ways (an element giving an attribute
 // twice, which one reader took as the first and saved as no XML, the other as the last;
 // a second device list or scene, which a save could make the one that counts): the
-// project leaves it out and says why, the editor does not open it, and after the
+// project says why it does not read it, the editor does not open it, and after the
 // project is closed the file holds what it held.
 void TestShellKeepEdits::fileReadInTwoWaysIsLeftAsItIs()
 {
@@ -2429,14 +2429,16 @@ void TestShellKeepEdits::fileReadInTwoWaysIsLeftAsItIs()
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(projectFile);
     QVERIFY(project);
     QVERIFY(ShellHost::waitUntilEvaluated(project));
-    QStringList lines;
-    for (const QList<QVariant> &line : qAsConst(messages))
-        lines.append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
-    const QString said = lines.join(QLatin1Char('\n'));
-    const QRegularExpression leftOut(QStringLiteral("main\\.kvo cannot be read \\(The diagram file .*%1.*\\); it is "
-                                                    "left out of the project\\.")
+    const auto said = [&messages] {
+        QStringList lines;
+        for (const QList<QVariant> &line : qAsConst(messages))
+            lines.append(QTextDocumentFragment::fromHtml(line.value(0).toString()).toPlainText());
+        return lines.join(QLatin1Char('\n'));
+    };
+    const QRegularExpression leftOut(QStringLiteral("main\\.kvo is listed in the project but cannot be read: The "
+                                                    "diagram file .*%1.*\\. Nothing is built, simulated or sent until")
                                          .arg(QRegularExpression::escape(why)));
-    QVERIFY2(leftOut.match(said).hasMatch(), qPrintable(said));
+    QTRY_VERIFY2(leftOut.match(said()).hasMatch(), qPrintable(said()));
 
     UserPrompt::clearRecorded();
     QVERIFY(!ShellHost::openDiagram(path));

@@ -265,7 +265,7 @@ void TestShellWizards::newDiagramJoinsItsProject()
 }
 
 // File > New > Kvo File into a project whose file has unsaved text in its editor, the
-// question to save it answered Cancel: the new diagram is not left behind, unlisted.
+// question to save it answered Cancel: the question comes first, and no diagram is written.
 void TestShellWizards::refusedNewDiagramLeavesNothing()
 {
     LumaflwProject *project = m_host->openProject(QStringLiteral("plant"), QStringLiteral("refused"));
@@ -289,7 +289,8 @@ void TestShellWizards::refusedNewDiagramLeavesNothing()
         texts.append(record.text);
     QVERIFY2(texts.join(QLatin1Char('\n')).contains(QStringLiteral("There are unsaved changes for project file")),
              qPrintable(texts.join(QLatin1Char('\n'))));
-    QVERIFY2(texts.join(QLatin1Char('\n')).contains(QStringLiteral("The new files were removed again.")),
+    // Asked before anything was written: nothing was written to remove again.
+    QVERIFY2(!texts.join(QLatin1Char('\n')).contains(QStringLiteral("removed again")),
              qPrintable(texts.join(QLatin1Char('\n'))));
     QVERIFY(Core::EditorManager::documentModel()->editorsForFilePath(created).isEmpty());
     QVERIFY(editor->document()->isModified());

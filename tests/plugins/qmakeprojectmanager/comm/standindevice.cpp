@@ -194,7 +194,8 @@ void StandInDevice::handle(const Frame &f)
         }
         if (m_silent)
             return;
-        sendFrame(3, QByteArray(1, char(file)) + u32le(ack));
+        const QByteArray extra(longAcksFrom >= 0 && qint64(ack) >= longAcksFrom ? 1 : 0, '\0');
+        sendFrame(3, QByteArray(1, char(file)) + u32le(ack) + extra);
         if (silentAfterAcking >= 0 && qint64(ack) >= silentAfterAcking)
             m_silent = true;
         if (closeAfterAcking >= 0 && qint64(ack) >= closeAfterAcking) {
@@ -217,7 +218,8 @@ void StandInDevice::handle(const Frame &f)
         const quint32 pos = getU32(p, 1);
         const quint32 len = getU32(p, 5);
         const QByteArray content = files.value(file);
-        const QByteArray data = content.mid(int(pos), int(len));
+        const int extra = longPartsFrom >= 0 && qint64(pos) >= longPartsFrom ? 1 : 0;
+        const QByteArray data = content.mid(int(pos), int(len) + extra);
         quint32 sum = 0;
         for (char c : data)
             sum += quint8(c);
@@ -244,7 +246,7 @@ void StandInDevice::handle(const Frame &f)
     }
 }
 
-void StandInDevice::pushFile(quint8 file)
+void StandInDevice::pushFile(quint8 file, bool mayHold)
 {
     const QByteArray content = files.value(file);
     if (content.isEmpty()) {
@@ -252,11 +254,28 @@ void StandInDevice::pushFile(quint8 file)
         return;
     }
     int pos = 0;
+    int chunks = 0;
     while (pos < content.size()) {
         const int n = qMin(pushChunkSize, content.size() - pos);
         const quint32 remaining = quint32(content.size() - pos - n);
-        if (!(skipSecondChunk && pos == pushChunkSize))
-            sendFrame(4, QByteArray(1, char(file)) + u32le(quint32(pos)) + u32le(remaining) + content.mid(pos, n));
+        const QByteArray chunk = frame(4, QByteArray(1, char(file)) + u32le(quint32(pos)) + u32le(remaining) + content.mid(pos, n));
+        if (skipSecondChunk && pos == pushChunkSize) {
+            // left out
+        } else if (mayHold && pushChunksBeforeHold >= 0 && chunks >= pushChunksBeforeHold) {
+            m_heldPushes << chunk;
+        } else {
+            write(chunk);
+        }
+        ++chunks;
         pos += n;
     }
+}
+
+void StandInDevice::releasePushes()
+{
+    pushChunksBeforeHold = -1;
+    const QList<QByteArray> held = m_heldPushes;
+    m_heldPushes.clear();
+    for (const QByteArray &chunk : held)
+        write(chunk);
 }

@@ -36,6 +36,10 @@ public:
     void sendFrame(quint8 command, const QByteArray &payload);
     void sendRaw(const QByteArray &bytes);
     void flushHeld(); // writes the frames held back while coalescing
+    // Pushes one of its files unasked, as a device may push its log.
+    void push(quint8 file) { pushFile(file, false); }
+    // Writes the pushed chunks held back by pushChunksBeforeHold.
+    void releasePushes();
 
     QList<Frame> frames;            // every frame received, in order
     QList<Frame> framesWith(quint8 command) const;
@@ -59,6 +63,9 @@ public:
     qint64 silentAfterAcking = -1;  // acknowledge nothing once this position was acknowledged
     qint64 closeAfterServing = -1;  // close the link right after a checked part reaching this position
     qint64 silentAfterServing = -1; // serve no checked part once one reached this position
+    int pushChunksBeforeHold = -1;  // push this many chunks of a file, the rest on releasePushes()
+    qint64 longPartsFrom = -1;      // checked parts from this position on carry a byte more than asked
+    qint64 longAcksFrom = -1;       // acknowledgements from this position on carry a byte more
 
 signals:
     void frameReceived(quint8 command);
@@ -69,7 +76,7 @@ private:
     void onNewConnection();
     void onReadyRead();
     void handle(const Frame &f);
-    void pushFile(quint8 file);
+    void pushFile(quint8 file, bool mayHold = true);
     void write(const QByteArray &bytes);
     void writeNextPiece();
 
@@ -78,6 +85,7 @@ private:
     QByteArray m_rx;
     QByteArray m_held;
     QList<QByteArray> m_pieces;
+    QList<QByteArray> m_heldPushes;
     bool m_pumping = false;
     bool m_silent = false; // silentAfterAcking was reached
 };

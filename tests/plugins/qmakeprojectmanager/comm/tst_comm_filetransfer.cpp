@@ -104,8 +104,13 @@ private slots:
     void shortFileToASilentDeviceFails();
     void acknowledgementOfAnotherFileCompletesNothing();
     void overlongFrameIsRefusedAndSaid();
-    void frameLimitsFollowTheCommand_data();
-    void frameLimitsFollowTheCommand();
+    void everyCommandAtItsLongestAndOnePast_data();
+    void everyCommandAtItsLongestAndOnePast();
+    void pushedFileInOneFrame_data();
+    void pushedFileInOneFrame();
+    void overlongCheckedPartEndsTheReceive_data();
+    void overlongCheckedPartEndsTheReceive();
+    void sendFailingAfterRefusedAcknowledgementsSaysSo();
     void sendOwnsItsBytes();
     void fileNotAskedForIsNotTaken();
     void parameterReadOfASilentDeviceEnds();
@@ -842,54 +847,202 @@ void TestCommFileTransfer::checkedTooManyBytesStopAtTotal()
     QCOMPARE(rig.device.framesWith(22).size(), 1); // nothing more requested
 }
 
-void TestCommFileTransfer::frameLimitsFollowTheCommand_data()
+namespace {
+// Every command a device's frame may carry: the named ones and two without a name.
+QList<int> everyCommand()
+{
+    QList<int> commands;
+    for (int c = 0; c <= 23; ++c)
+        commands << c;
+    return commands << 64 << 128 << 255;
+}
+
+// The most payload a device's frame of the command may carry: an acknowledgement is a
+// file and a position, a checked part its 13-byte record and the 256 bytes asked for;
+// anything else (a pushed chunk is 9 + n bytes) what the 16-bit length field holds, less
+// the command byte.
+int longestPayload(int command)
+{
+    switch (command) {
+    case 3: return 5;
+    case 22: return 13 + 256;
+    default: return 65535 - 1;
+    }
+}
+
+// Commands whose frames reach the protocol's reply signals.
+bool isReply(int command)
+{
+    return QList<int>{2, 5, 9, 10, 11, 12, 20}.contains(command);
+}
+bool isPlcReply(int command)
+{
+    return command >= 13 && command <= 19;
+}
+} // namespace
+
+void TestCommFileTransfer::everyCommandAtItsLongestAndOnePast_data()
 {
     QTest::addColumn<int>("command");
     QTest::addColumn<int>("payload");
-    QTest::addColumn<int>("limit"); // -1: read whatever its length
-    QTest::newRow("online values, 693 bytes") << 19 << 693 << -1;
-    QTest::newRow("online values, 65534 bytes") << 19 << 65534 << -1;
-    QTest::newRow("acknowledgement, 5 bytes") << 3 << 5 << 5;
-    QTest::newRow("acknowledgement, 6 bytes") << 3 << 6 << 5;
-    QTest::newRow("acknowledgement, 65534 bytes") << 3 << 65534 << 5;
-    QTest::newRow("pushed chunk, 269 bytes") << 4 << 269 << 269;
-    QTest::newRow("pushed chunk, 270 bytes") << 4 << 270 << 269;
-    QTest::newRow("checked part, 269 bytes") << 22 << 269 << 269;
-    QTest::newRow("checked part, 65534 bytes") << 22 << 65534 << 269;
+    for (const int command : everyCommand()) {
+        const QString name = QString(AppProtocol::enumName_PlcTcpCommand(u8_t(command))).mid(int(qstrlen("E_APPPROTOCOL_")));
+        const QString label = name.isEmpty() ? QString::number(command) : name;
+        QTest::newRow(qPrintable(label + QStringLiteral(", longest"))) << command << longestPayload(command);
+        QTest::newRow(qPrintable(label + QStringLiteral(", one past"))) << command << longestPayload(command) + 1;
+    }
+    // Lengths met before: an online packet of 693 bytes, an acknowledgement and a checked
+    // part announcing all the field holds.
+    QTest::newRow("SEND_ONLINE, 693 bytes") << 19 << 693;
+    QTest::newRow("FILE_SENDTODEVICE, 65534 bytes") << 3 << 65534;
+    QTest::newRow("FILE_GETDATA, 65534 bytes") << 22 << 65534;
 }
 
-// Each command from the device is read up to the length its kind may have: the online
-// values at any length the 16-bit field allows, a file chunk, an acknowledgement or a
-// checked part no longer than the protocol makes them, so that a longer one is refused
-// and cannot swallow the frames after it.
-void TestCommFileTransfer::frameLimitsFollowTheCommand()
+// Each frame of the device is read up to the longest its command and its 16-bit length
+// field allow, and refused, in one line, only past that: the frame after it is read in
+// any case. One past the field's own limit is a length the field wraps to 0.
+void TestCommFileTransfer::everyCommandAtItsLongestAndOnePast()
 {
     QFETCH(int, command);
     QFETCH(int, payload);
-    QFETCH(int, limit);
     Rig rig;
     QVERIFY(rig.open());
     QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
-    QList<QPair<int, int>> plc; // command, payload length
-    connect(rig.protocol(), &AppProtocol::on_commandplc_response, this,
-            [&](u8_t c, u8_t *, u16_t length) { plc.append({c, length}); });
-    QByteArray body(payload, char(0x11));
-    rig.device.sendRaw(StandInDevice::frame(quint8(command), body) + StandInDevice::frame(18, StandInDevice::u32le(0)));
-    // The frame after it is read in any case.
-    QTRY_VERIFY(std::any_of(plc.cbegin(), plc.cend(), [](const QPair<int, int> &p) { return p.first == 18; }));
+    QSignalSpy marker(&rig.comm, &TcpCommunicator::messageReceived);
+    int replies = 0;
+    QList<int> plcLengths;
+    connect(rig.protocol(), &AppProtocol::on_command_response, this, [&](u8_t c) { replies += c == command; });
+    connect(rig.protocol(), &AppProtocol::on_commandplc_response, this, [&](u8_t c, u8_t *, u16_t length) {
+        if (c == command)
+            plcLengths << length;
+    });
+    // The frame as the device writes it: the length field holds payload + 1, in 16 bits.
+    QByteArray frame("QZKX");
+    const quint16 field = quint16(payload + 1);
+    frame.append(char(field & 0xFF)).append(char(field >> 8)).append(char(command));
+    frame.append(QByteArray(payload, char(0x11)));
+    // Then a login reply, read in any case.
+    rig.device.sendRaw(frame + StandInDevice::frame(20, QByteArray("\x00\x01", 2)));
+    QTRY_VERIFY(std::any_of(marker.cbegin(), marker.cend(), [](const QList<QVariant> &args) {
+        return args.at(0).value<PlcTcpCommand>() == E_APPPROTOCOL_SEND_LOGIN && args.at(1).toString() == QLatin1String("OK");
+    }));
+    const bool taken = payload <= longestPayload(command);
+    const bool fieldHoldsIt = payload <= 65534;
     const QStringList refusals = lines(console).filter(QStringLiteral("refused"));
-    if (limit < 0 || payload <= limit) {
+    if (taken || !fieldHoldsIt) {
         QCOMPARE(refusals, QStringList());
-        if (command == 19)
-            QCOMPARE(plc.first(), qMakePair(19, payload));
-        return;
+    } else {
+        const QString name = QString(AppProtocol::enumName_PlcTcpCommand(u8_t(command))).mid(int(qstrlen("E_APPPROTOCOL_")));
+        QCOMPARE(refusals, QStringList{QStringLiteral("> The device sent a %1 frame of %2 bytes, longer than the %3 the "
+                                                      "protocol allows; it was refused")
+                                           .arg(name)
+                                           .arg(payload)
+                                           .arg(longestPayload(command))});
     }
-    QCOMPARE(refusals, QStringList{QStringLiteral("> The device sent a %1 frame of %2 bytes, longer than the %3 the "
-                                                  "protocol allows; it was refused")
-                                       .arg(QLatin1String(AppProtocol::enumName_PlcTcpCommand(u8_t(command)))
-                                                .mid(int(qstrlen("E_APPPROTOCOL_"))))
-                                       .arg(payload)
-                                       .arg(limit)});
+    // Taken whole by what handles it, or not at all.
+    if (isReply(command))
+        QCOMPARE(replies, (taken ? 1 : 0) + (command == 20 ? 1 : 0));
+    if (isPlcReply(command))
+        QCOMPARE(plcLengths, taken ? QList<int>{payload} : QList<int>());
+}
+
+// A device pushes a file in one frame of any length its length field holds: the
+// 324-byte parameter record, or the most one frame carries. It is taken at the first
+// request, with no line but the file's own.
+void TestCommFileTransfer::pushedFileInOneFrame_data()
+{
+    QTest::addColumn<int>("file");
+    QTest::addColumn<int>("size");
+    QTest::newRow("parameter record") << 0 << 324;
+    QTest::newRow("parameter record and a WiFi section") << 0 << 324 + 172;
+    QTest::newRow("log, the longest one frame carries") << 1 << 65534 - 9;
+}
+
+void TestCommFileTransfer::pushedFileInOneFrame()
+{
+    QFETCH(int, file);
+    QFETCH(int, size);
+    Rig rig;
+    QVERIFY(rig.open());
+    QTemporaryDir dir;
+    rig.comm.setStoreDirectory(dir.path());
+    const QByteArray content = pattern(size, 12);
+    rig.device.files.insert(quint8(file), content);
+    rig.device.pushChunkSize = size;
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QByteArray got;
+    connect(&rig.comm, &TcpCommunicator::onFileRecv, this,
+            [&](u8_t no, QByteArray *buf, u32_t n) { got = no == file ? buf->left(int(n)) : QByteArray("other"); });
+    rig.comm.getFile(u8_t(file));
+    QTRY_COMPARE_WITH_TIMEOUT(got.size(), size, 10000);
+    QCOMPARE(got, content);
+    QCOMPARE(rig.device.framesWith(4).size(), 1);
+    QCOMPARE(lines(console).filter(QStringLiteral("refused")), QStringList());
+    QCOMPARE(lines(console).filter(QStringLiteral("failed")), QStringList());
+    QVERIFY(!rig.protocol()->receiveRunning());
+}
+
+// A checked part longer than asked for is refused; the receive waiting for it ends at
+// once with one line that says what the device sent, and asks no more.
+void TestCommFileTransfer::overlongCheckedPartEndsTheReceive_data()
+{
+    QTest::addColumn<int>("cutAt");
+    QTest::addColumn<QString>("line");
+    QTest::newRow("first part") << 0
+                                << "Receiving the project files failed: the device sent a FILE_GETDATA frame of 270 bytes, "
+                                   "longer than the 269 the protocol allows before its first bytes";
+    QTest::newRow("third part") << 512
+                                << "Receiving the project files failed: the device sent a FILE_GETDATA frame of 270 bytes, "
+                                   "longer than the 269 the protocol allows after 512 of 1000 bytes";
+}
+
+void TestCommFileTransfer::overlongCheckedPartEndsTheReceive()
+{
+    QFETCH(int, cutAt);
+    QFETCH(QString, line);
+    Rig rig;
+    QVERIFY(rig.open());
+    rig.device.files.insert(4, pattern(1000, 3));
+    rig.device.longPartsFrom = cutAt;
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy failed(&rig.comm, &TcpCommunicator::transferFailed);
+    QSignalSpy recv(&rig.comm, &TcpCommunicator::onFileRecv);
+    rig.comm.getSafeFile(4);
+    QTRY_COMPARE(failed.count(), 1);
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QCOMPARE(lines(console).filter(QRegularExpression(QStringLiteral("refused|failed"))), QStringList{"> " + line});
+    QTest::qWait(100);
+    QCOMPARE(rig.device.framesWith(22).size(), cutAt / 256 + 1);
+    QCOMPARE(recv.count(), 0);
+    QVERIFY(!rig.protocol()->receiveRunning());
+}
+
+// A device that acknowledges 256 bytes, then every chunk with an acknowledgement a byte too
+// long: each is refused in a line, and the send that fails says what the device sent,
+// not that it was silent.
+void TestCommFileTransfer::sendFailingAfterRefusedAcknowledgementsSaysSo()
+{
+    Rig rig;
+    QVERIFY(rig.open());
+    const QByteArray file = pattern(681);
+    rig.device.longAcksFrom = 512;
+    rig.timers(50, Rig::kNever, Rig::kNever, 5);
+    QSignalSpy console(&rig.comm, &TcpCommunicator::consoleMessage);
+    QSignalSpy failed(&rig.comm, &TcpCommunicator::transferFailed);
+    rig.comm.sendFile(2, reinterpret_cast<const u8_t *>(file.constData()), 681);
+    QTRY_COMPARE_WITH_TIMEOUT(failed.count(), 1, 10000);
+    const QString line = QStringLiteral("Sending the project binary failed: the device sent a FILE_SENDTODEVICE frame of 6 "
+                                        "bytes, longer than the 5 the protocol allows after 256 of 681 bytes");
+    QCOMPARE(failed.at(0).at(1).toString(), line);
+    QTest::qWait(50);
+    const QStringList said = lines(console);
+    QCOMPARE(said.filter(QStringLiteral("failed")), QStringList{"> " + line});
+    QCOMPARE(said.filter(QStringLiteral("does not answer")), QStringList());
+    const QStringList refused = said.filter(QStringLiteral("refused"));
+    QVERIFY(!refused.isEmpty());
+    for (const QString &each : refused)
+        QCOMPARE(each, QStringLiteral("> The device sent a FILE_SENDTODEVICE frame of 6 bytes, longer than the 5 the "
+                                      "protocol allows; it was refused"));
 }
 
 // The send keeps its own copy: the caller's bytes may change or go while it runs.

@@ -156,6 +156,10 @@ void TestProjectSync::unreadableDiagramIsNamed()
     std::unique_ptr<LumaflwProject> project(m_fixture->open(QStringLiteral("p/p.kvopro")));
     QVERIFY(project->dataOfFilename(m_fixture->path(QStringLiteral("p/main.kvo"))));
     QVERIFY(!project->dataOfFilename(m_fixture->path(QStringLiteral("p/broken.kvo"))));
+    // Said once the reading is done, and not again.
+    QTRY_COMPARE(m_output.filter(QStringLiteral("broken.kvo is listed in the project but cannot be read")).size(), 1);
+    project->syncProjectData();
+    QCoreApplication::processEvents();
     QCOMPARE(m_output.filter(QStringLiteral("broken.kvo")).size(), 1);
 }
 

@@ -28,6 +28,7 @@
 #include "model/outputmessage.h"
 #include "model/projectdatatree.h"
 #include "project/core/buildrefusals.h"
+#include "project/core/diagramimport.h"
 #include "project/core/firstreadbinding.h"
 #include "project/core/projectarchiver.h"
 #include "project/core/projectdevicelink.h"
@@ -661,9 +662,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     QVector<DiagramRead> reads = readDiagrams(toRead);
     const bool readAny = std::any_of(reads.cbegin(), reads.cend(), [](const DiagramRead &r) { return r.model; });
     bool devicesTaken = false;
+    QVector<QPair<QString, QString>> unread;
     for (DiagramRead &read : reads) {
         if (!read.model) {
-            emit diagramNotLoaded(read.file, read.error);
+            unread.append({read.file, UnreadDiagrams::reasonFor(read.readPath, read.error)});
             continue;
         }
         ProjectData *model = read.model;
@@ -683,6 +685,17 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         if (!model->deviceCodes.isEmpty())
             devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model) || devicesTaken;
     }
+
+    // Each listed diagram that does not read is said once, unless a refusal names it first.
+    m_unreadDiagrams.setUnread(unread);
+    if (!unread.isEmpty())
+        QMetaObject::invokeMethod(
+            this,
+            [this] {
+                for (const QString &line : m_unreadDiagrams.takeUnsaid(m_projectFilePath))
+                    emit outputLine(coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
+            },
+            Qt::QueuedConnection);
 
     // The tables that show the diagrams' blocks, once for all diagrams read.
     if (readAny && m_tree->registerTable)
@@ -938,94 +951,20 @@ void LumaflwProjectCore::reportRenumbering(const QString &fileName, const QStrin
     emit outputLine(coloured(QStringLiteral("#CC3300"), (what + tr(" Build saves the diagram.")).toHtmlEscaped()));
 }
 
-QStringList LumaflwProjectCore::bringDiagramsIn(const QStringList &files)
+bool LumaflwProjectCore::addExistingFiles(const QStringList &files,
+                                          const std::function<bool(const QStringList &, QStringList *)> &add,
+                                          QStringList *notAdded)
 {
-    const QString folder = QFileInfo(m_projectFilePath).absolutePath();
-    const QString libDir = packFolder();
-    QStringList added;
-    for (const QString &file : files) {
-        const QFileInfo source(file);
-        const QString path = QDir::cleanPath(source.absoluteFilePath());
-        if (source.suffix() != QLatin1String("kvo") || path.startsWith(folder + QLatin1Char('/'))) {
-            added.append(file);
-            continue;
-        }
-        // Another project's diagram stays as it is: the project gets its own copy.
-        QString target = folder + QLatin1Char('/') + source.fileName();
-        for (int n = 1; QFileInfo::exists(target); ++n)
-            target = folder + QLatin1Char('/') + source.completeBaseName() + QLatin1Char('-') + QString::number(n)
-                     + QLatin1String(".kvo");
-        if (!QFile::copy(path, target)) {
-            emit outputLine(coloured(QStringLiteral("#FF0000"),
-                                     tr("%1 cannot be copied into the project folder; it is not added.")
-                                         .arg(QDir::toNativeSeparators(path)).toHtmlEscaped()));
-            continue;
-        }
-        QFile::setPermissions(target, QFile::permissions(target) | QFile::WriteOwner);
-        added.append(target);
-        emit outputLine(coloured(QStringLiteral("#0000FF"),
-                                 tr("%1 is outside the project folder: it is added as a copy, %2.")
-                                     .arg(QDir::toNativeSeparators(path), QFileInfo(target).fileName())
-                                     .toHtmlEscaped()));
-        // The packs it places come along: under their own name when "lib" lacks them,
-        // under a free one when "lib" holds another pack of that name.
-        QFile copied(target);
-        ProjectData *model = copied.open(QIODevice::ReadOnly) ? KvoFileProcessor::loadFileData(copied.readAll()) : nullptr;
-        copied.close();
-        if (!model)
-            continue;
-        const QString sourceLib = source.absolutePath() + QLatin1String("/lib");
-        QStringList packs;
-        for (const BlockLoadData_t *pack : qAsConst(model->blockPacks))
-            if (!packs.contains(pack->subRoutineName))
-                packs.append(pack->subRoutineName);
-        QHash<QString, QString> renamed;
-        for (const QString &pack : qAsConst(packs)) {
-            const QString from = blockPackPath(sourceLib, pack);
-            if (from.isEmpty())
-                continue;
-            const QString held = blockPackPath(libDir, pack);
-            QString to = libDir + QLatin1Char('/') + QFileInfo(from).fileName();
-            if (!held.isEmpty()) {
-                QFile ours(held);
-                QFile theirs(from);
-                if (!ours.open(QIODevice::ReadOnly) || !theirs.open(QIODevice::ReadOnly)
-                    || ours.readAll() == theirs.readAll())
-                    continue;
-                const QFileInfo name(from);
-                for (int n = 1; QFileInfo::exists(to); ++n)
-                    to = libDir + QLatin1Char('/') + name.completeBaseName() + QLatin1Char('-') + QString::number(n)
-                         + QLatin1String(".skvo");
-            }
-            if (QFileInfo::exists(to) || !QDir().mkpath(libDir) || !QFile::copy(from, to))
-                continue;
-            QFile::setPermissions(to, QFile::permissions(to) | QFile::WriteOwner);
-            if (held.isEmpty()) {
-                emit outputLine(coloured(QStringLiteral("#0000FF"),
-                                         tr("The block pack %1 it uses is copied into the project's lib folder.")
-                                             .arg(QFileInfo(from).fileName()).toHtmlEscaped()));
-                continue;
-            }
-            renamed.insert(pack, QFileInfo(to).fileName());
-            emit outputLine(coloured(QStringLiteral("#0000FF"),
-                                     tr("The block pack %1 it uses differs from the project's %2: it is copied "
-                                        "into the project's lib folder as %3, and %4 places that copy.")
-                                         .arg(QDir::toNativeSeparators(from), QDir::toNativeSeparators(held),
-                                              QFileInfo(to).fileName(), QFileInfo(target).fileName())
-                                         .toHtmlEscaped()));
-        }
-        if (!renamed.isEmpty()) {
-            for (BlockLoadData_t *pack : qAsConst(model->blockPacks))
-                if (renamed.contains(pack->subRoutineName))
-                    pack->subRoutineName = renamed.value(pack->subRoutineName);
-            QString error;
-            if (!KvoFileProcessor::saveFileData(target, model, nullptr, &error))
-                emit outputLine(coloured(QStringLiteral("#FF0000"),
-                                         tr("%1 cannot be saved with its block packs' new names: %2")
-                                             .arg(QFileInfo(target).fileName(), error).toHtmlEscaped()));
-        }
-        model->erase();
-        delete model;
+    DiagramImport import(m_projectFilePath, packFolder());
+    QStringList failed;
+    const bool added = add(import.bringIn(files), &failed);
+    // Said once the project file lists them: a copy it does not list is gone again.
+    for (const QString &line : import.finish(failed))
+        emit outputLine(line);
+    if (notAdded) {
+        notAdded->clear();
+        for (const QString &file : qAsConst(failed))
+            notAdded->append(import.chosenFile(file));
     }
     return added;
 }
@@ -1522,6 +1461,11 @@ bool LumaflwProjectCore::buildImage()
         refusals += BuildRefusals::unboundLineLabels(*m_tree);
         refusals += BuildRefusals::overBlockMemory(*m_tree);
         refusals += clashesInDiagramFiles();
+    }
+    // A listed diagram that does not read is never built around.
+    if (m_tree && m_projectFileState == ProjectFileRead && !m_unreadDiagrams.isEmpty()) {
+        refusals = m_unreadDiagrams.lines(m_projectFilePath) + refusals;
+        m_unreadDiagrams.takeUnsaid(m_projectFilePath);
     }
     if (!refusals.isEmpty())
         return refuseBuild(refusals);

@@ -6,6 +6,7 @@
 #include "model/projectdata.h"
 #include "platform/filerecords.h"
 #include "project/core/projectkeyvalues.h"
+#include "project/core/unreaddiagrams.h"
 #include "projectfile/profilecache.h"
 
 #include <QByteArray>
@@ -193,10 +194,14 @@ public:
     QString diagramName(const QString &path) const;
     // The same for the project of that file: its path from the project's folder.
     static QString diagramName(const QString &projectFilePath, const QString &path);
-    // Files being added to the project: a diagram from outside the project folder is
-    // copied into it (under a free name), with the packs it uses that "lib" lacks, and
-    // the Output pane says so; the answer lists the files to add.
-    QStringList bringDiagramsIn(const QStringList &files);
+    // Files being added to the project, as add adds them (its answer, and the files it
+    // left out): a diagram from outside the project folder comes in as a copy (DiagramImport);
+    // what add leaves out leaves nothing behind. notAdded names the files as chosen.
+    bool addExistingFiles(const QStringList &files,
+                          const std::function<bool(const QStringList &, QStringList *)> &add,
+                          QStringList *notAdded);
+    // The listed diagrams the last sync could not read: Build refuses while one is left.
+    const UnreadDiagrams &unreadDiagrams() const { return m_unreadDiagrams; }
     // Whether the project file's keys and diagram list are known: only a file read
     // whole gives them. While it is being read, or after its last reading was
     // abandoned or failed, nothing is built.
@@ -235,8 +240,6 @@ signals:
     void deviceListUpdated();
     // The display and link keys were read into the tree and the link: panels show them.
     void projectKeysRead();
-    // A listed diagram could not be read or parsed.
-    void diagramNotLoaded(const QString &fileName, const QString &reason);
     // The device's address or port was edited: the project file follows.
     void deviceAddressEdited();
     void devicePortEdited();
@@ -355,4 +358,5 @@ private:
     QStringList m_stalePacks;
     // The table rows Build refuses were said once, when the project's tables were read.
     bool m_tableRefusalsSaid = false;
+    UnreadDiagrams m_unreadDiagrams;
 };

@@ -217,6 +217,15 @@ void ProjectArchiver::saveIntoSqliteDb()
     ProjectDataTree *tree = m_project->projectTree();
     if (!tree || !tree->diagramFilesTable)
         return;
+    // Orbisk builds what is stored here: a listed diagram that does not read is not left out.
+    const UnreadDiagrams &unread = m_project->unreadDiagrams();
+    if (!unread.isEmpty()) {
+        QStringList lines = unread.lines(m_project->projectFilePath());
+        lines.append(tr("Nothing is prepared for Orbisk."));
+        for (const QString &line : qAsConst(lines))
+            emit m_project->outputLine(LumaflwProjectCore::coloured(QStringLiteral("#FF0000"), line.toHtmlEscaped()));
+        return;
+    }
     const QHash<QString, ProjectData *> diagrams = *tree->getData();
     for (auto it = diagrams.cbegin(); it != diagrams.cend(); ++it) {
         if (!it.value())

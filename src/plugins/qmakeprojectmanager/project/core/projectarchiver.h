@@ -46,7 +46,8 @@ public:
     bool readProjectZipFile(QByteArray *out) const;
     bool writeProjectZipFile(const QByteArray &bytes) const;
 
-    // One row of table kvofiles per diagram, holding its text.
+    // One row of table kvofiles per diagram, holding its text; nothing while a listed
+    // diagram does not read (the Output pane says which).
     void saveIntoSqliteDb();
 
     QString errorString() const { return m_error; }

@@ -202,7 +202,9 @@ void SendingProgressDialog::onSendSerialProgress(int percent)
 
 void SendingProgressDialog::onTransferError(TransferState state)
 {
-    if (m_following == Transfer::None)
+    // The link's states tell of a send; a download ends by its own file or its one
+    // failure line, whatever a receive beside it meets.
+    if (m_following != Transfer::Send)
         return;
     m_transferState = state;
     switch (state) {

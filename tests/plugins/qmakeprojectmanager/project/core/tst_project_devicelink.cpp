@@ -105,6 +105,8 @@ private slots:
     void blockPacksTravelWithTheProject();
     void tcpLoginSendsTheMixedValue();
     void sendOverUsb();
+    void parametersInOneFrameLogIn();
+    void downloadBesideTheParameterRead();
 
 private:
     void receive(u8_t file, const QByteArray &bytes);
@@ -625,6 +627,73 @@ void TestProjectDeviceLink::sendOverUsb()
     QVERIFY(ProjectDeviceLink::archiveFromEnvelope(device.uploaded.value(4), &archive));
     QCOMPARE(archive, read(m_core->archiver()->archiveFilePath()));
     link->disconnectFromdevice();
+}
+
+// A device that pushes its parameter record in one frame is read at the first request
+// and logs in.
+void TestProjectDeviceLink::parametersInOneFrameLogIn()
+{
+    StandInDevice device;
+    device.pushChunkSize = ProjectDeviceLink::ParameterRecordSize;
+    QSignalSpy console(m_core->communicator()->tcpcomm(), &TcpCommunicator::consoleMessage);
+    QVERIFY(connectTcp(device));
+    QCOMPARE(device.framesWith(4).size(), 1);
+    QStringList lines;
+    for (const QList<QVariant> &args : qAsConst(console))
+        lines << args.at(0).toString();
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("refused|failed"))), QStringList());
+    QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+// The device answers the parameter read of a new connection while the project is
+// downloaded: the download goes on to its end and its dialog shows its own progress
+// alone; the parameters are taken too.
+void TestProjectDeviceLink::downloadBesideTheParameterRead()
+{
+    StandInDevice device;
+    QVERIFY(connectTcp(device));
+    const QByteArray envelope = projectEnvelope();
+    device.files[4] = envelope;
+    // Connected again; the device holds its parameters back.
+    device.pushChunksBeforeHold = 0;
+    InterCommunicator *link = m_core->communicator();
+    link->connectToDevice();
+    QTRY_VERIFY(link->isConnected() && device.framesWith(4).size() == 2);
+    QVERIFY(!m_core->projectTree()->loggedIn);
+    bool released = false;
+    connect(&device, &StandInDevice::frameReceived, this, [&](quint8 command) {
+        if (command == 22 && !released) {
+            released = true;
+            device.releasePushes();
+        }
+    });
+    const QString target = m_dir->filePath("fetched");
+    QDir().mkpath(target);
+    UserPrompt::setScriptedPath(target);
+    UserPrompt::clearRecorded();
+    QSignalSpy console(link->tcpcomm(), &TcpCommunicator::consoleMessage);
+    m_core->deviceLink()->downloadProjectFromDevice();
+    QPointer<SendingProgressDialog> dialog = SendingProgressDialog::instance();
+    QStringList shown;
+    connect(link, &InterCommunicator::receiveProgress, this, [&] {
+        if (dialog)
+            shown << dialog->findChild<QLabel *>(QStringLiteral("label_state"))->text();
+    });
+    QTRY_VERIFY_WITH_TIMEOUT(!UserPrompt::recorded().isEmpty()
+                                 && UserPrompt::recorded().last().text == QStringLiteral("Project Downloaded Succesfully"),
+                             10000);
+    QCOMPARE(recordedTitles(), (QStringList{"QFileDialog", "Lumaflow"}));
+    QCOMPARE(read(target + "/main.kvo"), read(m_dir->filePath("press/main.kvo")));
+    QTRY_VERIFY(m_core->projectTree()->loggedIn);
+    QVERIFY(released);
+    QVERIFY(!shown.isEmpty());
+    for (const QString &text : qAsConst(shown))
+        QVERIFY2(text.endsWith(QStringLiteral(" of %1 bytes").arg(envelope.size())), qPrintable(text));
+    QStringList lines;
+    for (const QList<QVariant> &args : qAsConst(console))
+        lines << args.at(0).toString();
+    QCOMPARE(lines.filter(QRegularExpression(QStringLiteral("refused|failed|Received"))),
+             QStringList{QStringLiteral("> Received the project files: %1 bytes").arg(envelope.size())});
 }
 
 QTEST_MAIN(TestProjectDeviceLink)
