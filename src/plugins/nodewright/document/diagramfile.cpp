@@ -535,6 +535,10 @@ bool DiagramFile::save(QString *errorString, const QString &fileName, bool autoS
         setDisplayName(title);
         followNewName(oldName);
     }
+    // The project's model is what its file holds now.
+    LumaflwProjectCore *core = projectCore();
+    if (core && m_projectData && core->dataOfFilename(m_fileName) == m_projectData)
+        core->modelWritten(m_fileName);
     m_shell->contentSaved();
     const bool wasModified = isModified();
     m_modified = false;

@@ -80,6 +80,7 @@ private slots:
     void aFileThatReadsAgainIsTaken();
     void aSavedEditDoesNotComeBackWhenTheFileIsPutBack_data();
     void aSavedEditDoesNotComeBackWhenTheFileIsPutBack();
+    void aDiagramTwoProjectsListIsBuiltAsEitherSavedIt();
 
 private:
     // The plant project copied under name, listing extra.kvo, a diagram of one constant
@@ -1984,8 +1985,10 @@ void TestShellDiskFiles::aFileThatReadsAgainIsTaken()
         if (line.contains(QStringLiteral("%1 no longer reads: ").arg(QDir::toNativeSeparators(extra))))
             refusal = line;
     }
+    // Listed, it is not built around once closed: the way on is the file.
     QVERIFY2(QRegularExpression(QStringLiteral("no longer reads: \\S.*[.!?] Its editor shows what the file held "
-                                               "before; nothing is built from it\\."))
+                                               "before; nothing is built from it\\. Mend the file or put it back, "
+                                               "or take it out of KVO_FILES in \\S+\\.kvopro\\."))
                  .match(refusal)
                  .hasMatch(),
              qPrintable(refusal));
@@ -2098,6 +2101,72 @@ void TestShellDiskFiles::aSavedEditDoesNotComeBackWhenTheFileIsPutBack()
     QVERIFY(!editor->document()->isModified());
     QCOMPARE(contents(extra), first);
     QVERIFY(UserPrompt::recorded().isEmpty());
+}
+
+// Two projects list one diagram, each with its own model of it. An edit saved in the
+// editor (opened from the tree, in either project) is what both then build: a fresh
+// opening of each project, and the editor of the file opened again, show it.
+void TestShellDiskFiles::aDiagramTwoProjectsListIsBuiltAsEitherSavedIt()
+{
+    const QString firstFile = copyWithExtra(QStringLiteral("two_a"));
+    const QString secondFile = m_host->copyProject(QStringLiteral("plant"), QStringLiteral("two_b"));
+    m_host->write(QStringLiteral("two_b/two_b.kvopro"), ShellHost::fixture(QStringLiteral("plant/plant.kvopro"))
+                                                             .append("KVO_FILES += ../two_a/extra.kvo\n"));
+    QPointer<LumaflwProject> first = ShellHost::openProjectFile(firstFile);
+    QPointer<LumaflwProject> second = ShellHost::openProjectFile(secondFile);
+    QVERIFY(first && second);
+    const QString extra = QFileInfo(firstFile).absolutePath() + QStringLiteral("/extra.kvo");
+    const auto lists = [&extra](LumaflwProject *project) {
+        for (const QString &file : project->kvoFiles())
+            if (QDir::cleanPath(QFileInfo(file).absoluteFilePath()) == extra)
+                return true;
+        return false;
+    };
+    QVERIFY(lists(first) && lists(second));
+    const QByteArray firstBefore = buildImage(first);
+    const QByteArray secondBefore = buildImage(second);
+    QVERIFY(!firstBefore.isEmpty() && !secondBefore.isEmpty());
+
+    Nodewright *editor = openFromTheTree(extra);
+    QVERIFY(editor);
+    const ProjectData *model = qobject_cast<DiagramFile *>(editor->document())->projectData();
+    QCOMPARE(model->blocks.size(), 1);
+    BaseItem *block = editor->scene()->findBlockItem(0, model->blocks.first()->blockNo(), 0);
+    QVERIFY(block);
+    deleteWithKey(*m_host, editor, block);
+    QVERIFY(!QTest::currentTestFailed());
+    QVERIFY(saveAndLetTheWatcherLook(editor));
+    const QByteArray saved = contents(extra);
+    QVERIFY(blocksIn(saved).isEmpty());
+    QVERIFY(Core::EditorManager::closeEditor(editor, false));
+    UserPrompt::clearRecorded();
+
+    const QByteArray firstBuilt = buildImage(first);
+    const QByteArray secondBuilt = buildImage(second);
+    // Opened again, the editor shows the file as saved.
+    editor = openFromTheTree(extra);
+    QVERIFY(editor);
+    QCOMPARE(shownBlocks(editor), blocksIn(saved));
+    QVERIFY(Core::EditorManager::closeEditor(editor, false));
+    QCOMPARE(contents(extra), saved);
+    QVERIFY(UserPrompt::recorded().isEmpty());
+
+    // What a fresh opening of each builds.
+    closeProject(second);
+    closeProject(first);
+    QByteArray expected[2];
+    const QString files[2] = {firstFile, secondFile};
+    const QByteArray before[2] = {firstBefore, secondBefore};
+    for (int i = 0; i < 2; ++i) {
+        QPointer<LumaflwProject> fresh = ShellHost::openProjectFile(files[i]);
+        QVERIFY(fresh);
+        expected[i] = buildImage(fresh);
+        closeProject(fresh);
+        QVERIFY(!expected[i].isEmpty());
+        QVERIFY(expected[i] != before[i]);
+    }
+    QCOMPARE(firstBuilt, expected[0]);
+    QCOMPARE(secondBuilt, expected[1]);
 }
 
 QTEST_MAIN(TestShellDiskFiles)

@@ -192,7 +192,7 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
     if (!binding.bound)
         return false;
     if (binding.error.isEmpty())
-        m_project->fileRecords()->noteAsItIsNow(path);
+        m_project->modelWritten(path);
     const QString name = m_project->diagramName(path);
     if (binding.error.isEmpty()) {
         dropUnsaved(path);

@@ -577,7 +577,10 @@ QStringList LumaflwProjectCore::clashesInDiagramFiles()
             continue;
         }
         const NumberClashes::Holding holding = NumberClashes::holding(read.model);
-        m_fileHoldings.insert(read.file, {read.readPath, read.digest, holding});
+        // The model stays as it was read: what it holds is known only from the same file.
+        const FileHolding before = m_fileHoldings.value(read.file);
+        m_fileHoldings.insert(read.file, {read.readPath, read.digest, holding,
+                                          before.readPath == read.readPath ? before.modelDigest : QByteArray()});
         holdings.insert(read.file, holding);
         read.model->erase();
         delete read.model;
@@ -603,12 +606,25 @@ bool LumaflwProjectCore::holdingIsCurrent(const QString &fileName) const
 
 void LumaflwProjectCore::holdNumbers(const QString &fileName, const QString &readPath, const ProjectData *model)
 {
-    m_fileHoldings.insert(fileName, {readPath, m_records->recordOf(readPath).digest, NumberClashes::holding(model)});
+    const QByteArray digest = m_records->recordOf(readPath).digest;
+    m_fileHoldings.insert(fileName, {readPath, digest, NumberClashes::holding(model), digest});
 }
 
 bool LumaflwProjectCore::heldModelIsCurrent(const QString &fileName) const
 {
-    return dataOfFilename(fileName) && m_records->holdsNow(readPathOf(fileName));
+    const auto held = m_fileHoldings.constFind(fileName);
+    if (!dataOfFilename(fileName) || held == m_fileHoldings.cend() || held->modelDigest.isEmpty())
+        return false;
+    const QString readPath = readPathOf(fileName);
+    return held->readPath == readPath && m_records->holdsNow(readPath)
+        && m_records->recordOf(readPath).digest == held->modelDigest;
+}
+
+void LumaflwProjectCore::modelWritten(const QString &path)
+{
+    m_records->noteAsItIsNow(path);
+    if (const ProjectData *model = dataOfFilename(path))
+        holdNumbers(path, path, model);
 }
 
 void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
@@ -797,7 +813,7 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
             setExtDevices(modules);
         QString error;
         if (rewriteDevicesInfo(readPath, bytes, notTaken, &error))
-            m_records->noteAsItIsNow(readPath);
+            modelWritten(readPath);
         else
             emit outputLine(coloured(QStringLiteral("#FF0000"),
                                      tr("%1: the old device list could not be rewritten (%2); the project takes its "

@@ -71,6 +71,9 @@ public:
     // read from now (its ".autosave" copy first) holds what the IDE last read or wrote
     // there. The model is that only while it is saved (isSaved).
     bool heldModelIsCurrent(const QString &fileName) const;
+    // The tree's model of a diagram (or the file read in its place) was just written
+    // into path: the file's record and what the model is known to hold follow.
+    void modelWritten(const QString &path);
     // Writes the loaded diagram of that name back to where it is kept (its file here, as
     // saveClosedDiagram writes it); false when not loaded or not written.
     virtual bool saveFileWithName(const QString &fileName);
@@ -278,6 +281,9 @@ private:
         QString readPath;
         QByteArray digest;
         NumberClashes::Holding holding;
+        // The digest of the bytes of readPath the tree's model was read from or last
+        // written as: the file's record may move on through another reader or writer.
+        QByteArray modelDigest;
     };
     // Whether the file of a diagram (its ".autosave" copy first) still holds the bytes
     // its holding was read from.
