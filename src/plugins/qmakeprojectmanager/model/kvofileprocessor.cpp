@@ -278,6 +278,17 @@ void writeArrow(Writer &xml, ArrowLoadData_t *arrow);
 template<typename Writer>
 void writeKeptItem(Writer &xml, const KeptItemLoadData_t *kept);
 
+// The elements of a link's end at a pack: the pack's number, and the pin and the
+// connection, which are read only beside the number.
+struct PackEndElements
+{
+    const char *pack;
+    const char *index;
+    const char *connection;
+};
+constexpr PackEndElements StartPackEnd{"StartSubroutineBlockNo", "StartSubroutineIndexNo", "StartSubroutineConnection"};
+constexpr PackEndElements EndPackEnd{"EndSubroutineBlockNo", "EndSubroutineIndexNo", "EndSubroutineConnection"};
+
 // The readers of the items, of the scene and of the device list.
 BlockLoadData_t *blockFromChildren(const ChildElements &children);
 LLabelLoadData_t *lineLabelFromChildren(const ChildElements &children);
@@ -2292,18 +2303,29 @@ template<typename Writer>
 void writeArrow(Writer &xml, ArrowLoadData_t *arrow)
 {
     xml.writeStartElement(QStringLiteral("Item"));
-    KeptPlacer kept(arrow->keptElements);
+    // A pack end's pin and connection are read only beside its pack's number: once the
+    // link names its pack, ones a file gave without the number are no longer the link's,
+    // and written back they would be read as its own.
+    const auto superseded = [arrow](const KeptElement &element) {
+        const auto at = [&element](qint32 pack, const PackEndElements &end) {
+            return pack != -1 && (element.name == QLatin1String(end.index) || element.name == QLatin1String(end.connection));
+        };
+        return at(arrow->startSubBlockNo, StartPackEnd) || at(arrow->endSubBlockNo, EndPackEnd);
+    };
+    KeptElements &keptElements = arrow->keptElements;
+    keptElements.erase(std::remove_if(keptElements.begin(), keptElements.end(), superseded), keptElements.end());
+    KeptPlacer kept(keptElements);
     kept.after(xml, QLatin1String());
     writeText(xml, "ItemType", QStringLiteral("Arrow"));
     if (arrow->startSubBlockNo != -1) {
-        writeNumber(xml, "StartSubroutineBlockNo", arrow->startSubBlockNo);
-        writeUNumber(xml, "StartSubroutineIndexNo", arrow->startSubIndexNo);
-        writeConnection(xml, "StartSubroutineConnection", arrow->startSubConnection, arrow->startSubConnectionTexts);
+        writeNumber(xml, StartPackEnd.pack, arrow->startSubBlockNo);
+        writeUNumber(xml, StartPackEnd.index, arrow->startSubIndexNo);
+        writeConnection(xml, StartPackEnd.connection, arrow->startSubConnection, arrow->startSubConnectionTexts);
     }
     if (arrow->endSubBlockNo != -1) {
-        writeNumber(xml, "EndSubroutineBlockNo", arrow->endSubBlockNo);
-        writeUNumber(xml, "EndSubroutineIndexNo", arrow->endSubIndexNo);
-        writeConnection(xml, "EndSubroutineConnection", arrow->endSubConnection, arrow->endSubConnectionTexts);
+        writeNumber(xml, EndPackEnd.pack, arrow->endSubBlockNo);
+        writeUNumber(xml, EndPackEnd.index, arrow->endSubIndexNo);
+        writeConnection(xml, EndPackEnd.connection, arrow->endSubConnection, arrow->endSubConnectionTexts);
     }
     writeNumber(xml, "StartLineLabelId", arrow->startLLID);
     writeNumber(xml, "StartItemBlockNo", arrow->startItemNo);
@@ -2369,15 +2391,15 @@ qint32 connectionOf(const ChildElements &children, bool atPack, const char *name
 ArrowLoadData_t *arrowFromChildren(const ChildElements &children)
 {
     auto *arrow = new ArrowLoadData_t;
-    const bool hasStartSub = children.has("StartSubroutineBlockNo");
-    const bool hasEndSub = children.has("EndSubroutineBlockNo");
-    arrow->startSubBlockNo = hasStartSub ? toInt(children.text("StartSubroutineBlockNo")) : -1;
-    arrow->startSubIndexNo = hasStartSub ? children.text("StartSubroutineIndexNo").toUInt() : 0;
-    arrow->endSubBlockNo = hasEndSub ? toInt(children.text("EndSubroutineBlockNo")) : -1;
-    arrow->endSubIndexNo = hasEndSub ? children.text("EndSubroutineIndexNo").toUInt() : 0;
+    const bool hasStartSub = children.has(StartPackEnd.pack);
+    const bool hasEndSub = children.has(EndPackEnd.pack);
+    arrow->startSubBlockNo = hasStartSub ? toInt(children.text(StartPackEnd.pack)) : -1;
+    arrow->startSubIndexNo = hasStartSub ? children.text(StartPackEnd.index).toUInt() : 0;
+    arrow->endSubBlockNo = hasEndSub ? toInt(children.text(EndPackEnd.pack)) : -1;
+    arrow->endSubIndexNo = hasEndSub ? children.text(EndPackEnd.index).toUInt() : 0;
     arrow->startSubConnection =
-        connectionOf(children, hasStartSub, "StartSubroutineConnection", &arrow->startSubConnectionTexts);
-    arrow->endSubConnection = connectionOf(children, hasEndSub, "EndSubroutineConnection", &arrow->endSubConnectionTexts);
+        connectionOf(children, hasStartSub, StartPackEnd.connection, &arrow->startSubConnectionTexts);
+    arrow->endSubConnection = connectionOf(children, hasEndSub, EndPackEnd.connection, &arrow->endSubConnectionTexts);
     arrow->startLLID = children.has("StartLineLabelId") ? toInt(children.text("StartLineLabelId")) : -1;
     arrow->startItemNo = toInt(children.text("StartItemBlockNo"));
     arrow->endItemNo = toInt(children.text("EndItemBlockNo"));

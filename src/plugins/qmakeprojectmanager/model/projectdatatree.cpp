@@ -4,6 +4,7 @@
 
 #include "model/blocknomanager.h"
 #include "model/blockpackpath.h"
+#include "model/packfilereading.h"
 #include "model/gateconfigreader.h"
 #include "model/kvofileprocessor.h"
 #include "records/blockrecords.h"
@@ -169,8 +170,11 @@ QList<ProjectData *> ProjectDataTree::labelledModels() const
     return models;
 }
 
-void ProjectDataTree::readPackModels(const QString &libDir, QHash<QString, FileStamp> *readStamps)
+void ProjectDataTree::readPackModels(const QString &libDir, PackFileReading *reading)
 {
+    PackFileReading own;
+    if (!reading)
+        reading = &own;
     QList<ProjectData *> diagrams;
     for (const QString &name : orderedNames(data))
         if (data.value(name) && QFileInfo(name).suffix() == QLatin1String("kvo"))
@@ -183,13 +187,11 @@ void ProjectDataTree::readPackModels(const QString &libDir, QHash<QString, FileS
                 continue;
             // The name comes from the diagram file: only packs inside the folder.
             const QString packPath = blockPackPath(libDir, pack->subRoutineName);
-            if (readStamps && !packPath.isEmpty() && !readStamps->contains(packPath))
-                readStamps->insert(packPath, FileStamp::of(packPath));
-            QFile packFile(packPath);
-            if (packPath.isEmpty() || !packFile.open(QIODevice::ReadOnly))
+            const QByteArray bytes = packPath.isEmpty() ? QByteArray() : reading->bytes(packPath);
+            if (bytes.isNull())
                 continue;
             // A refused pack gives no pins: Build says why.
-            if (ProjectData *model = placeablePackModel(packFile.readAll(), packPath))
+            if (ProjectData *model = placeablePackModel(bytes, packPath))
                 insertKvoData(instance, model);
         }
     }

@@ -1,7 +1,5 @@
 #pragma once
 
-#include "platform/filestamp.h"
-
 #include "model/plcparameterdata.h"
 #include "model/projectdata.h"
 
@@ -15,6 +13,7 @@
 #include <QStringList>
 #include <QVariant>
 
+class PackFileReading;
 class AinConfigTableData;
 class RegisterVarTableData;
 class Iec61850TableData;
@@ -104,8 +103,8 @@ public:
     // the pack folder libDir, under the instance's name, where the tree holds no model
     // of that name yet. A pack whose file cannot be read, or that is refused for what
     // it holds, gives none: its links stay as they are.
-    // readStamps gets, for each pack file read or looked for, its state just before.
-    void readPackModels(const QString &libDir, QHash<QString, FileStamp> *readStamps = nullptr);
+    // The files are read through reading, where one is given (else each now).
+    void readPackModels(const QString &libDir, PackFileReading *reading = nullptr);
 
     // Blocks and labels across diagrams
     QList<BlockLoadData_t *> getAllBlocks() const;

@@ -25,6 +25,7 @@
 #include <texteditor/texteditormanager.h>
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileDialog>
 #include <QMenu>
@@ -200,6 +201,20 @@ public:
         if (project.open(QIODevice::Append))
             project.write("\ninclude(" + name.toUtf8() + ".pri)\n");
         return file;
+    }
+
+    // Copies a folder with everything in it; false when a file cannot be copied.
+    static bool copyFolder(const QString &from, const QString &to)
+    {
+        const QDir source(from);
+        QDirIterator files(from, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (files.hasNext()) {
+            const QString file = files.next();
+            const QString target = to + QLatin1Char('/') + source.relativeFilePath(file);
+            if (!QDir().mkpath(QFileInfo(target).absolutePath()) || !QFile::copy(file, target))
+                return false;
+        }
+        return true;
     }
 
     LumaflwProject *openProject(const QString &fixture, const QString &name)

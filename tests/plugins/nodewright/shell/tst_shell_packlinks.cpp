@@ -22,11 +22,17 @@
 #include <coreplugin/messagemanager.h>
 
 #include <QDateTime>
+#include <QDeadlineTimer>
 #include <fcntl.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <memory>
-#include <QFileSystemWatcher>
+#include <thread>
 #include <QGraphicsView>
 #include <QRegularExpression>
 #include <QSignalSpy>
@@ -135,6 +141,85 @@ QByteArray withoutConnections(QByteArray bytes)
     static const QRegularExpression element(QStringLiteral(" *<(Start|End)SubroutineConnection>[^<]*</\\1SubroutineConnection>\n"));
     return QString::fromUtf8(bytes).remove(element).toUtf8();
 }
+
+// How another program writes a pack in two writes.
+constexpr const char *HalfThenRest = "the half, then the rest";
+constexpr const char *EmptyThenWhole = "an empty file, then the whole";
+constexpr const char *RestThenHalf = "the rest at its place, then the half";
+constexpr const char *RestAsOpened = "the half, then the rest as the project opens it";
+constexpr const char *RestOnceRead = "the half, then the rest once the project has read it";
+// How long a pack on disk may take to be bound, however loaded the machine.
+constexpr int BindingMs = 30000;
+
+// Waits (at most a minute) until the inotify descriptor tells of the event mask on the
+// file name, after skip such events; false when none came.
+bool awaitFileEvent(int inotify, const QByteArray &name, quint32 mask, int skip)
+{
+    alignas(inotify_event) char buffer[4096];
+    pollfd readable{inotify, POLLIN, 0};
+    QDeadlineTimer deadline(60000);
+    while (!deadline.hasExpired() && ::poll(&readable, 1, int(deadline.remainingTime())) == 1) {
+        const ssize_t length = ::read(inotify, buffer, sizeof buffer);
+        for (ssize_t at = 0; length > 0 && at < length;) {
+            const auto *event = reinterpret_cast<const inotify_event *>(buffer + at);
+            at += ssize_t(sizeof(inotify_event) + event->len);
+            if ((event->mask & mask) && event->len && name == event->name && skip-- == 0)
+                return true;
+        }
+    }
+    return false;
+}
+
+// Writes bytes to path in two writes, as writes names them, gapMs apart or at the
+// project's look at the half. Whether all was written.
+bool writeInTwo(const QString &path, const QByteArray &bytes, const QString &writes, int gapMs)
+{
+    const QByteArray file = QFile::encodeName(path);
+    const qint64 half = bytes.size() / 2;
+    const auto pause = [gapMs] { std::this_thread::sleep_for(std::chrono::milliseconds(gapMs)); };
+    const auto writeAt = [](int fd, const QByteArray &part, qint64 at) {
+        return fd >= 0 && ::pwrite(fd, part.constData(), size_t(part.size()), off_t(at)) == part.size();
+    };
+    if (writes == QLatin1String(EmptyThenWhole)) {
+        const int empty = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (empty < 0 || ::close(empty) != 0)
+            return false;
+        pause();
+        const int whole = ::open(file.constData(), O_WRONLY | O_TRUNC);
+        const bool written = writeAt(whole, bytes, 0);
+        return whole >= 0 && ::close(whole) == 0 && written;
+    }
+    // The folder is watched before the file is made: the project's first look is heard.
+    const bool reacting = writes == QLatin1String(RestAsOpened) || writes == QLatin1String(RestOnceRead);
+    const int inotify = reacting ? ::inotify_init1(IN_CLOEXEC) : -1;
+    if (reacting
+        && (inotify < 0
+            || ::inotify_add_watch(inotify, QFile::encodeName(QFileInfo(path).absolutePath()).constData(),
+                                   IN_OPEN | IN_CLOSE_NOWRITE) < 0))
+        return false;
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    bool written = fd >= 0;
+    if (writes == QLatin1String(RestThenHalf)) {
+        written = writeAt(fd, bytes.mid(half), half);
+        pause();
+        written = writeAt(fd, bytes.left(half), 0) && written;
+    } else {
+        written = writeAt(fd, bytes.left(half), 0);
+        if (reacting) {
+            // This writer's own opening comes first.
+            const QByteArray name = QFile::encodeName(QFileInfo(path).fileName());
+            written = (writes == QLatin1String(RestAsOpened) ? awaitFileEvent(inotify, name, IN_OPEN, 1)
+                                                            : awaitFileEvent(inotify, name, IN_CLOSE_NOWRITE, 0))
+                      && written;
+        } else {
+            pause();
+        }
+        written = writeAt(fd, bytes.mid(half), half) && written;
+    }
+    if (inotify >= 0)
+        ::close(inotify);
+    return fd >= 0 && ::close(fd) == 0 && written;
+}
 } // namespace
 
 // Links at block packs keep the pins they were drawn to on every path a user takes:
@@ -158,8 +243,10 @@ private slots:
     void packBackInLibIsBoundAsItIsRead();
     void latePackIsBoundAgainstItsFirstWholeReading_data();
     void latePackIsBoundAgainstItsFirstWholeReading();
-    void packInTwoWritesIsBoundAtEveryInterleaving_data();
-    void packInTwoWritesIsBoundAtEveryInterleaving();
+    void packWrittenAtItsOwnPaceIsBound_data();
+    void packWrittenAtItsOwnPaceIsBound();
+    void packWrittenAsTheProjectLooksIsBound_data();
+    void packWrittenAsTheProjectLooksIsBound();
     void keptBlockNumberedAsAPacksInnerBlockKeepsItsLink();
     void olderFileInASubfolderIsNamedWithIt();
     void packGivingAConnectionTwoGatesIsRefused_data();
@@ -215,6 +302,28 @@ private:
     LumaflwProject *openOlderPlantWithoutPack(const QString &name, OlderPlant *plant, QByteArray *packBytes);
     // The Output lines written while the project is opened again.
     LumaflwProject *reopenSaying(LumaflwProject *project, QStringList *lines);
+    // The older plant's folder without its pack, closed, and what a fresh opening of a
+    // copy with the pack writes and builds: made once.
+    struct ArrivalSource
+    {
+        QString projectFile;
+        QByteArray older; // main.kvo
+        QByteArray pack;
+        QByteArray nextPack;
+        QByteArray bound; // main.kvo as the fresh opening writes it
+        QByteArray built;
+        QByteArray builtNext; // with the next version of the pack
+    };
+    const ArrivalSource &arrivalSource();
+    // main.kvo of a copy of the source, shown or not, bound as lib/two.skvo comes in two
+    // writes (see the two functions that call it).
+    void packInTwoWritesIsBound(const QString &writes, int gapMs, const QString &reading, bool shown);
+    // A copy of the source's folder under name, with the pack or without, opened.
+    LumaflwProject *openCopyOf(const ArrivalSource &source, const QString &name, bool withPack);
+
+    ArrivalSource m_arrivalSource;
+    bool m_arrivalSourceTried = false;
+    int m_arrivals = 0;
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -723,87 +832,208 @@ void TestShellPackLinks::latePackIsBoundAgainstItsFirstWholeReading()
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
 }
 
-void TestShellPackLinks::packInTwoWritesIsBoundAtEveryInterleaving_data()
+void TestShellPackLinks::packWrittenAtItsOwnPaceIsBound_data()
 {
-    // The steps: the pack's two writes, the watcher's signal after each (delivered by the
-    // test), and a reading of the project (its file rewritten) starting and ending. Every
-    // order that keeps a write before its signal, the first write before the second and
-    // the reading's start before its end is a row.
-    QTest::addColumn<QString>("steps");
-    QString steps = QStringLiteral("1a2bRE");
-    std::sort(steps.begin(), steps.end());
+    QTest::addColumn<QString>("writes");
+    QTest::addColumn<int>("gapMs");
+    QTest::addColumn<bool>("shown");
+    // Another program writes the pack at its own pace, the watcher hearing what it hears:
+    // each row more than once, as a race is met only now and then; main.kvo closed, or
+    // shown in its editor.
+    for (const char *writes : {HalfThenRest, EmptyThenWhole, RestThenHalf}) {
+        for (int gap : {0, 1, 3, 10, 30})
+            for (int run = 1; run <= 2; ++run)
+                QTest::addRow("%s, %d ms apart, run %d", writes, gap, run) << QString::fromLatin1(writes) << gap
+                                                                         << false;
+        for (int run = 1; run <= 2; ++run)
+            QTest::addRow("%s, 10 ms apart, diagram shown, run %d", writes, run)
+                << QString::fromLatin1(writes) << 10 << true;
+    }
+}
+
+void TestShellPackLinks::packWrittenAtItsOwnPaceIsBound()
+{
+    QFETCH(QString, writes);
+    QFETCH(int, gapMs);
+    QFETCH(bool, shown);
+    packInTwoWritesIsBound(writes, gapMs, QString(), shown);
+}
+
+void TestShellPackLinks::packWrittenAsTheProjectLooksIsBound_data()
+{
+    QTest::addColumn<QString>("writes");
+    QTest::addColumn<QString>("reading");
+    QTest::addColumn<bool>("shown");
+    // The rest written the moment the project opens the half, or has read it.
+    for (const char *writes : {RestAsOpened, RestOnceRead}) {
+        for (int run = 1; run <= 3; ++run)
+            QTest::addRow("%s, run %d", writes, run) << QString::fromLatin1(writes) << QString() << false;
+        for (int run = 1; run <= 2; ++run)
+            QTest::addRow("%s, diagram shown, run %d", writes, run) << QString::fromLatin1(writes) << QString()
+                                                                    << true;
+    }
+    // Around a reading of the project file (R its start, E its end) the half (1) and the
+    // rest (2), the watcher heard between the steps: every order.
+    QString steps = QStringLiteral("12ER");
     do {
-        const auto before = [&steps](QChar first, QChar second) { return steps.indexOf(first) < steps.indexOf(second); };
-        if (before(QLatin1Char('1'), QLatin1Char('2')) && before(QLatin1Char('1'), QLatin1Char('a'))
-            && before(QLatin1Char('2'), QLatin1Char('b')) && before(QLatin1Char('R'), QLatin1Char('E')))
-            QTest::newRow(qPrintable(steps)) << steps;
+        if (steps.indexOf(QLatin1Char('1')) < steps.indexOf(QLatin1Char('2'))
+            && steps.indexOf(QLatin1Char('R')) < steps.indexOf(QLatin1Char('E')))
+            QTest::addRow("%s, around a reading: %s", HalfThenRest, qPrintable(steps))
+                << QString::fromLatin1(HalfThenRest) << steps << false;
     } while (std::next_permutation(steps.begin(), steps.end()));
 }
 
-// main.kvo written before links named their packs' connections, opened while
-// lib/two.skvo is missing; the pack comes in two writes. Whatever the order of the
-// writes, the watcher's signals and a reading of the project, main.kvo is bound once the
-// pack reads whole and the steps are over: its file is the one Build gave the wiring as
-// drawn with.
-void TestShellPackLinks::packInTwoWritesIsBoundAtEveryInterleaving()
+void TestShellPackLinks::packWrittenAsTheProjectLooksIsBound()
 {
-    QFETCH(QString, steps);
-    const QString name = QStringLiteral("halves") + QString(steps).toLower();
-    OlderPlant olderPlant;
-    QByteArray packBytes;
-    LumaflwProject *project = openOlderPlantWithoutPack(name, &olderPlant, &packBytes);
+    QFETCH(QString, writes);
+    QFETCH(QString, reading);
+    QFETCH(bool, shown);
+    packInTwoWritesIsBound(writes, 0, reading, shown);
+}
+
+// main.kvo written before links named their packs' connections, opened while
+// lib/two.skvo is missing; the pack comes in two writes, heard by the project's own
+// watcher. Whatever the order and pace of the writes and whether the project file is
+// being read meanwhile, main.kvo is bound once the pack reads whole: its file is the one
+// a fresh opening of a copy with the pack writes, and Build gives that opening's image,
+// also once the pack's next version moves its pins.
+void TestShellPackLinks::packInTwoWritesIsBound(const QString &writes, int gapMs, const QString &reading, bool shown)
+{
+    const ArrivalSource &source = arrivalSource();
+    QVERIFY2(source.bound.size(), "the source project could not be made");
+    const QString name = QStringLiteral("arrival%1").arg(++m_arrivals);
+    LumaflwProject *project = openCopyOf(source, name, false);
     QVERIFY(project);
-    const WiredPlant &plant = olderPlant.wired;
-    // The watcher's signals come only when the test delivers them.
-    const QString lib = QFileInfo(plant.packPath).absolutePath();
-    QFileSystemWatcher *watcher = nullptr;
-    for (QFileSystemWatcher *child : project->findChildren<QFileSystemWatcher *>(QString(), Qt::FindDirectChildrenOnly))
-        if (child->directories().contains(lib))
-            watcher = child;
-    QVERIFY(watcher);
-    const QSignalBlocker silent(watcher);
-    const QString projectFile = project->projectFilePath();
-    const QByteArray projectBytes = fileBytes(projectFile);
-    std::unique_ptr<GateInstaller> reading;
+    const QString folder = QFileInfo(project->projectFilePath()).absolutePath();
+    const QString main = folder + QStringLiteral("/main.kvo");
+    const QString packPath = folder + QStringLiteral("/lib/two.skvo");
+    QCOMPARE(fileBytes(main), source.older);
+    Nodewright *editor = shown ? m_host->showDiagram(main) : nullptr;
+    QVERIFY(editor || !shown);
     UserPrompt::clearRecorded();
-    for (const QChar step : steps) {
-        switch (step.toLatin1()) {
-        case '1':
-            m_host->write(name + QStringLiteral("/lib/two.skvo"), packBytes.left(packBytes.size() / 2));
-            break;
-        case '2': {
-            QFile rest(plant.packPath);
-            QVERIFY(rest.open(QIODevice::Append));
-            QCOMPARE(rest.write(packBytes.mid(packBytes.size() / 2)), packBytes.size() - packBytes.size() / 2);
-            break;
-        }
-        case 'a':
-        case 'b':
-            project->bindArrivedPacks();
-            QCoreApplication::processEvents();
-            break;
-        case 'R':
-            // The project file rewritten with a comment more: read again, held in the worker.
-            reading = std::make_unique<GateInstaller>();
-            QVERIFY(changeOnDisk(projectFile, projectBytes + "\n# again\n", false));
-            QTRY_VERIFY(!project->projectFileRead());
-            // Read now, as Build has it read, not once the quiet time after a change is over.
-            project->startPendingUpdateNow();
-            QTRY_VERIFY(reading->gate.held > 0);
-            QVERIFY(!project->projectFileRead());
-            break;
-        case 'E':
-            reading->openGate();
-            QTRY_VERIFY(project->projectFileRead());
-            reading.reset();
-            QCoreApplication::processEvents();
-            break;
+
+    if (reading.isEmpty()) {
+        // Written from a thread of its own while the project goes on with its events.
+        std::atomic<bool> done{false};
+        bool written = false;
+        std::thread writer([&] {
+            written = writeInTwo(packPath, source.pack, writes, gapMs);
+            done = true;
+        });
+        const bool finished = QTest::qWaitFor([&done] { return done.load(); }, 120000);
+        writer.join();
+        QVERIFY(finished);
+        QVERIFY2(written, "the writes, or the project's look at the half they wait for, did not happen");
+    } else {
+        const QString projectFile = project->projectFilePath();
+        const QByteArray projectBytes = fileBytes(projectFile);
+        const int half = source.pack.size() / 2;
+        std::unique_ptr<GateInstaller> gate;
+        for (const QChar step : reading) {
+            switch (step.toLatin1()) {
+            case '1':
+                QVERIFY(changeOnDisk(packPath, source.pack.left(half), false));
+                break;
+            case '2': {
+                QFile rest(packPath);
+                QVERIFY(rest.open(QIODevice::Append));
+                QCOMPARE(rest.write(source.pack.mid(half)), source.pack.size() - half);
+                break;
+            }
+            case 'R':
+                // The project file rewritten with a comment more: read again, held in the worker.
+                gate = std::make_unique<GateInstaller>();
+                QVERIFY(changeOnDisk(projectFile, projectBytes + "\n# again\n", false));
+                QTRY_VERIFY_WITH_TIMEOUT(!project->projectFileRead(), BindingMs);
+                // Read now, as Build has it read, not once the quiet time after a change is over.
+                project->startPendingUpdateNow();
+                QTRY_VERIFY_WITH_TIMEOUT(gate->gate.held > 0, BindingMs);
+                QVERIFY(!project->projectFileRead());
+                break;
+            case 'E':
+                gate->openGate();
+                QTRY_VERIFY_WITH_TIMEOUT(project->projectFileRead(), BindingMs);
+                gate.reset();
+                break;
+            }
+            // What the watcher heard of the step comes in before the next one.
+            QTest::qWait(0);
         }
     }
-    QTRY_COMPARE(fileBytes(plant.main), olderPlant.withConnections);
-    QCOMPARE(fileBytes(plant.packPath), packBytes);
-    QVERIFY(project->core()->awaitedPackFiles().isEmpty());
+    QCOMPARE(fileBytes(packPath), source.pack);
+    QTRY_COMPARE_WITH_TIMEOUT(fileBytes(main), source.bound, BindingMs);
+    QCOMPARE(buildImage(project), source.built);
+    if (editor) {
+        // The editor shows the file as it is: nothing of its own to save.
+        QVERIFY(!editor->document()->isModified());
+        QVERIFY(Core::EditorManager::closeEditor(editor, false));
+        QCOMPARE(fileBytes(main), source.bound);
+    }
+    QVERIFY(changeOnDisk(packPath, source.nextPack, false));
+    QCOMPARE(buildImage(project), source.builtNext);
     QVERIFY2(UserPrompt::recorded().isEmpty(), qPrintable(recordedTexts()));
+}
+
+const TestShellPackLinks::ArrivalSource &TestShellPackLinks::arrivalSource()
+{
+    if (!m_arrivalSource.bound.isEmpty() || m_arrivalSourceTried)
+        return m_arrivalSource;
+    m_arrivalSourceTried = true;
+    ArrivalSource source;
+    const OlderPlant olderPlant = openOlderPlant(QStringLiteral("arrivals"));
+    if (!olderPlant.wired.project)
+        return m_arrivalSource;
+    const WiredPlant &plant = olderPlant.wired;
+    source.projectFile = plant.project->projectFilePath();
+    source.pack = fileBytes(plant.packPath);
+    source.older = olderPlant.older;
+    // The next version: the same channels, their links in the other order, so that its
+    // pins stand the other way round.
+    source.nextPack = channelPack({TwoChannels.at(1), TwoChannels.at(0)});
+    ShellHost::closeEverything();
+    // The folder as an older version left it, without the pack.
+    if (!changeOnDisk(plant.main, olderPlant.older, false) || !QFile::remove(plant.packPath))
+        return m_arrivalSource;
+    QFile::remove(QFileInfo(source.projectFile).absolutePath() + QLatin1Char('/')
+                  + QFileInfo(source.projectFile).completeBaseName() + QStringLiteral(".bin"));
+
+    // The fresh opening of a copy with the pack there from the start.
+    LumaflwProject *fresh = openCopyOf(source, QStringLiteral("arrivals_fresh"), true);
+    if (!fresh)
+        return m_arrivalSource;
+    const QString freshFolder = QFileInfo(fresh->projectFilePath()).absolutePath();
+    const QByteArray bound = fileBytes(freshFolder + QStringLiteral("/main.kvo"));
+    source.built = buildImage(fresh);
+    if (!changeOnDisk(freshFolder + QStringLiteral("/lib/two.skvo"), source.nextPack, false))
+        return m_arrivalSource;
+    source.builtNext = buildImage(fresh);
+    ShellHost::closeEverything();
+    // The next version moves the pins: a diagram bound against it alone is crossed.
+    LumaflwProject *againstNext = openCopyOf(source, QStringLiteral("arrivals_next"), false);
+    if (!againstNext)
+        return m_arrivalSource;
+    const QString nextFolder = QFileInfo(againstNext->projectFilePath()).absolutePath();
+    if (!changeOnDisk(nextFolder + QStringLiteral("/lib/two.skvo"), source.nextPack, false))
+        return m_arrivalSource;
+    const QByteArray crossed = buildImage(againstNext);
+    ShellHost::closeEverything();
+    if (bound == source.older || !miswiring(source.built).isEmpty() || !miswiring(source.builtNext).isEmpty()
+        || miswiring(crossed).isEmpty())
+        return m_arrivalSource;
+    source.bound = bound;
+    m_arrivalSource = source;
+    return m_arrivalSource;
+}
+
+LumaflwProject *TestShellPackLinks::openCopyOf(const ArrivalSource &source, const QString &name, bool withPack)
+{
+    const QString to = m_host->dir.filePath(name);
+    if (!ShellHost::copyFolder(QFileInfo(source.projectFile).absolutePath(), to))
+        return nullptr;
+    QDir().mkpath(to + QStringLiteral("/lib"));
+    if (withPack && !changeOnDisk(to + QStringLiteral("/lib/two.skvo"), source.pack, false))
+        return nullptr;
+    return ShellHost::openProjectFile(to + QLatin1Char('/') + QFileInfo(source.projectFile).fileName());
 }
 
 // main.kvo, written by this version, keeps a block of a type it does not know whose

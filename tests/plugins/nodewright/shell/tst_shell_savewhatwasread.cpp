@@ -1,15 +1,25 @@
-#include "shellfixture.h"
+#include "plantfixture.h"
 
 #include "blockdialogs/childitem.h"
 #include "blockdialogs/dialogformbuilder.h"
 #include "document/diagramfile.h"
+#include "model/arrowloaddata.h"
+#include "model/blockgrouprectloaddata.h"
 #include "model/blockloaddata.h"
+#include "model/keptitemloaddata.h"
 #include "model/kvofileprocessor.h"
+#include "model/libioconnectorloaddata.h"
+#include "model/llabelloaddata.h"
 #include "model/projectdata.h"
+#include "model/sceneloaddata.h"
+#include "model/textitemloaddata.h"
 #include "scene/baseitem.h"
 #include "scene/editorscene.h"
 
+#include <coreplugin/documentmodel.h>
+
 #include <QBuffer>
+#include <QTreeWidget>
 #include <QDialogButtonBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -31,6 +41,8 @@ private slots:
     void cleanup();
     void anEditChangesOnlyWhatItTouches_data();
     void anEditChangesOnlyWhatItTouches();
+    void whatIsKeptAsReadReadsBackAsShown_data();
+    void whatIsKeptAsReadReadsBackAsShown();
 
 private:
     enum Edit { MovedDown, RenamedInItsDialog };
@@ -57,6 +69,13 @@ private:
     static void keys(Nodewright *editor, QKeySequence::StandardKey command);
     // Empty when the two documents are the same, else their first line that differs.
     static QString firstDifference(const QByteArray &actual, const QByteArray &expected);
+    // Every record of a diagram's model, what it holds and what it keeps of its file, one
+    // line each, sorted.
+    static QStringList records(const ProjectData *model);
+    // The document with from replaced by to in the item holding marker (or, for a marker
+    // outside every item, after it); empty when either is not found.
+    static QByteArray withChange(const QByteArray &document, const QByteArray &marker, const QByteArray &from,
+                                 const QByteArray &to);
 
     std::unique_ptr<ShellHost> m_host;
 };
@@ -349,6 +368,353 @@ void TestShellSaveWhatWasRead::anEditChangesOnlyWhatItTouches()
     QCOMPARE(again->loadData()->shownName(), shownName);
     if (edit == RenamedInItsDialog)
         QCOMPARE(shownName, name);
+}
+
+namespace {
+constexpr int NotGate = 1;
+// The states of the pack's file.
+constexpr const char *PackThere = "there";
+constexpr const char *PackMissing = "missing";
+constexpr const char *PackCutShort = "cut short";
+constexpr const char *PackFolder = "a folder in its place";
+
+QString keptText(const KeptElements &kept)
+{
+    QStringList elements;
+    for (const KeptElement &element : kept) {
+        QStringList attributes;
+        for (const auto &attribute : element.attributes)
+            attributes << attribute.first + QLatin1Char('=') + attribute.second;
+        elements << QStringLiteral("%1[%2]{%3}(%4) after %5")
+                        .arg(element.name, attributes.join(QLatin1Char(' ')), element.text,
+                             keptText(element.children), element.after);
+    }
+    return elements.isEmpty() ? QString() : QStringLiteral(" keeps ") + elements.join(QStringLiteral(", "));
+}
+
+// A factor of 0 means the block carries no analogue settings.
+QString analogueSettings(const BlockLoadData_t::AinConfig &settings)
+{
+    if (settings.alfa == 0.0f)
+        return QStringLiteral("none");
+    return QStringLiteral("%1 %2 %3 %4")
+        .arg(double(settings.alfa))
+        .arg(settings.meanSize)
+        .arg(settings.offset)
+        .arg(settings.options);
+}
+
+QString connectionText(qint32 connection, const QStringList &texts)
+{
+    return connection == ArrowLoadData_t::UnreadableConnection ? ArrowLoadData_t::quoted(texts)
+                                                               : QString::number(connection);
+}
+} // namespace
+
+QStringList TestShellSaveWhatWasRead::records(const ProjectData *model)
+{
+    QStringList lines;
+    if (!model)
+        return lines;
+    if (model->scene)
+        lines << QStringLiteral("scene %1 x %2").arg(model->scene->sceneRectWidth).arg(model->scene->sceneRectHeight)
+                     + keptText(model->scene->keptElements);
+    lines << QStringLiteral("document") + keptText(model->keptRootElements);
+    lines << QStringLiteral("item list") + keptText(model->keptListElements);
+    QStringList devices;
+    for (int code : model->deviceCodes)
+        devices << QString::number(code);
+    lines << QStringLiteral("devices ") + devices.join(QLatin1Char(' '));
+    for (const BlockLoadData_t *block : model->blocks) {
+        QStringList inputs;
+        for (int input : block->ccInputs)
+            inputs << QString::number(input);
+        lines << QStringLiteral("block %1 type %2 category %3 options %4 at %5, %6 named \"%7\" (file: \"%8\") local %9 "
+                                "menu %10 notes \"%11\" line \"%12\" contact %13 of %14 fed by %15 adjustable %16 "
+                                "text \"%17\" analogue %18")
+                     .arg(block->blockNo())
+                     .arg(block->blockType())
+                     .arg(block->blockCategory)
+                     .arg(block->fblock ? block->fblock->options : 0)
+                     .arg(block->itemPosX)
+                     .arg(block->itemPosY)
+                     .arg(block->customBlockName, block->itemName)
+                     .arg(block->localBlockNo)
+                     .arg(block->lcdMenuDurum)
+                     .arg(block->notes, block->lineDescription)
+                     .arg(block->contactCoilType)
+                     .arg(block->ccBlockNumber)
+                     .arg(inputs.join(QLatin1Char(';')))
+                     .arg(block->adjustable)
+                     .arg(block->blockText)
+                     .arg(analogueSettings(block->ainConfig))
+                     + keptText(block->keptElements);
+    }
+    for (const BlockLoadData_t *pack : model->blockPacks)
+        lines << QStringLiteral("pack %1 of %2 local %3 at %4, %5")
+                     .arg(pack->blockNo())
+                     .arg(pack->subRoutineName)
+                     .arg(pack->localBlockNo)
+                     .arg(pack->itemPosX)
+                     .arg(pack->itemPosY)
+                     + keptText(pack->keptElements);
+    for (const ArrowLoadData_t *link : model->arrows)
+        lines << QStringLiteral("link from %1.%2 (label %3, pack %4 pin %5 connection %6) to %7.%8 (pack %9 pin %10 "
+                                "connection %11)")
+                     .arg(link->startItemNo)
+                     .arg(link->startIndexNo)
+                     .arg(link->startLLID)
+                     .arg(link->startSubBlockNo)
+                     .arg(link->startSubIndexNo)
+                     .arg(connectionText(link->startSubConnection, link->startSubConnectionTexts))
+                     .arg(link->endItemNo)
+                     .arg(link->endIndexNo)
+                     .arg(link->endSubBlockNo)
+                     .arg(link->endSubIndexNo)
+                     .arg(connectionText(link->endSubConnection, link->endSubConnectionTexts))
+                     + keptText(link->keptElements);
+    for (const LLabelLoadData_t *label : model->lineLabels)
+        lines << QStringLiteral("label %1 of %2 at %3, %4")
+                     .arg(label->lineLabelId)
+                     .arg(label->parentBlockNo)
+                     .arg(label->itemPosX)
+                     .arg(label->itemPosY)
+                     + keptText(label->keptElements);
+    for (const TextItemLoadData_t *note : model->textItems)
+        lines << QStringLiteral("note \"%1\" %2 size %3 bold %4 paper %5 \"%6\" %7 x %8 at %9, %10")
+                     .arg(note->itemText, note->textColor)
+                     .arg(note->textSize)
+                     .arg(note->isBold)
+                     .arg(note->drawPaper)
+                     .arg(note->svgElement)
+                     .arg(note->width)
+                     .arg(note->height)
+                     .arg(note->itemPosX)
+                     .arg(note->itemPosY)
+                     + keptText(note->keptElements);
+    for (const BlockGroupRectLoadData_t *group : model->groupRects)
+        lines << QStringLiteral("group \"%1\" %2 %3 x %4 outline %5 selectable %6 at %7, %8")
+                     .arg(group->headerText, group->color)
+                     .arg(group->width)
+                     .arg(group->height)
+                     .arg(group->viewType)
+                     .arg(group->selectable)
+                     .arg(group->itemPosX)
+                     .arg(group->itemPosY)
+                     + keptText(group->keptElements);
+    for (const LibIOConnectorLoadData_t *connector : model->libConnectors)
+        lines << QStringLiteral("connector %1 names %2 at %3, %4")
+                     .arg(connector->connectorType)
+                     .arg(connector->connectionNames.join(QLatin1Char(',')))
+                     .arg(connector->itemPosX)
+                     .arg(connector->itemPosY)
+                     + keptText(connector->keptElements);
+    for (const KeptItemLoadData_t *kept : model->keptItems)
+        lines << QStringLiteral("kept item ") + kept->kind + keptText(kept->elements);
+    lines.sort();
+    return lines;
+}
+
+QByteArray TestShellSaveWhatWasRead::withChange(const QByteArray &document, const QByteArray &marker,
+                                                const QByteArray &from, const QByteArray &to)
+{
+    const int at = document.indexOf(marker);
+    if (at < 0)
+        return QByteArray();
+    // Within the item that holds the marker, else from the marker on.
+    int begin = at;
+    int end = document.size();
+    const int item = document.lastIndexOf("<Item>", at);
+    const int itemEnd = item < 0 ? -1 : document.indexOf("</Item>", item);
+    if (item >= 0 && itemEnd > at) {
+        begin = item;
+        end = itemEnd;
+    }
+    const int found = document.indexOf(from, begin);
+    if (found < 0 || found + from.size() > end)
+        return QByteArray();
+    QByteArray changed = document;
+    return changed.replace(found, from.size(), to);
+}
+
+void TestShellSaveWhatWasRead::whatIsKeptAsReadReadsBackAsShown_data()
+{
+    // What the writer keeps as the file gave it, each in the item (or the part of the
+    // document) that holds it: found by a marker, given by replacing a piece of it.
+    QTest::addColumn<QString>("file");
+    QTest::addColumn<QByteArray>("marker");
+    QTest::addColumn<QByteArray>("from");
+    QTest::addColumn<QByteArray>("to");
+    QTest::addColumn<QString>("pack");
+    const QByteArray fromPack0 = "<StartItemBlockNo>0</StartItemBlockNo>";
+    const QByteArray fromPack1 = "<StartItemBlockNo>1</StartItemBlockNo>";
+    const QByteArray intoPack0 = "<StartItemBlockNo>5</StartItemBlockNo>";
+    const QByteArray label = "</StartLineLabelId>";
+    const QByteArray later = "<Later level=\"2\">kept <Part>1</Part></Later>";
+    const QString Main = QStringLiteral("main.kvo");
+    const QString Pack = QStringLiteral("lib/pump.skvo");
+    const QString There = QLatin1String(PackThere);
+    // A link's pack fields read only beside the pack's number, whatever state the pack's
+    // file is in.
+    const auto linkRows = [&Main](const char *link, const QByteArray &marker, const QByteArray &from,
+                                  const QByteArray &to) {
+        for (const char *pack : {PackThere, PackMissing, PackCutShort, PackFolder})
+            QTest::addRow("%s, the pack %s", link, pack) << Main << marker << from << to << QString::fromLatin1(pack);
+    };
+    linkRows("a link from a pack's output without its pack's number, its connection given", fromPack0, label,
+             label + "<StartSubroutineConnection>0</StartSubroutineConnection>");
+    linkRows("a link from a pack's output without its pack's number, its pin given", fromPack0, label,
+             label + "<StartSubroutineIndexNo>0</StartSubroutineIndexNo>");
+    linkRows("a link from a pack's output without its pack's number, its pin and connection given", fromPack0, label,
+             label + "<StartSubroutineIndexNo>0</StartSubroutineIndexNo>"
+                     "<StartSubroutineConnection>0</StartSubroutineConnection>");
+    linkRows("a link into a block giving a pack input's pin and connection", fromPack1, label,
+             label + "<EndSubroutineIndexNo>0</EndSubroutineIndexNo><EndSubroutineConnection>0</EndSubroutineConnection>");
+    linkRows("a link into a pack's input whose connection names none", intoPack0, QByteArray("</EndSubroutineIndexNo>"),
+             QByteArray("</EndSubroutineIndexNo><EndSubroutineConnection>8</EndSubroutineConnection>"));
+    QTest::newRow("a link's segment without a length") << Main
+        << intoPack0 << QByteArray("</OutConnectPoint>")
+        << QByteArray("</OutConnectPoint><segment orientation=\"horizontal\"/>") << There;
+    QTest::newRow("a link's stored route") << Main
+        << QByteArray("<EndItemBlockNo>21</EndItemBlockNo>") << QByteArray("</OutConnectPoint>")
+        << QByteArray("</OutConnectPoint><segment orientation=\"horizontal\" length=\"200\"/>"
+                      "<segment orientation=\"vertical\" length=\"0\"/>") << There;
+    // What a later version writes, in each kind of item and part of the document.
+    QTest::newRow("a later element in a block") << Main << QByteArray("<FunctionNo>5</FunctionNo>")
+                                                << QByteArray("</LcdMenuDurum>") << "</LcdMenuDurum>" + later << There;
+    QTest::newRow("a later element in a pack") << Main << QByteArray("<FunctionNo>35000</FunctionNo>")
+                                               << QByteArray("</SubRoutineName>") << "</SubRoutineName>" + later << There;
+    QTest::newRow("a later element in a link") << Main << QByteArray("<StartItemBlockNo>6</StartItemBlockNo>")
+                                               << QByteArray("</OutConnectPoint>") << "</OutConnectPoint>" + later << There;
+    QTest::newRow("a later element in a line label") << Main << QByteArray("<ItemType>LineLabelWidget</ItemType>")
+                                                     << QByteArray("</LineLabelId>") << "</LineLabelId>" + later << There;
+    QTest::newRow("a later element in a note") << Main << QByteArray("<ItemType>TextItem</ItemType>")
+                                               << QByteArray("</TextColor>") << "</TextColor>" + later << There;
+    QTest::newRow("a later element in a group") << Main << QByteArray("<ItemType>BlockGroupWidItem</ItemType>")
+                                                << QByteArray("</Color>") << "</Color>" + later << There;
+    QTest::newRow("a later element in a pack's connector")
+        << Pack << QByteArray("<LibConnectorType>1</LibConnectorType>") << QByteArray("</ItemPosY>")
+        << "</ItemPosY>" + later << There;
+    QTest::newRow("a later element in the scene") << Main << QByteArray("<Scene>") << QByteArray("</SceneRectHeight>")
+                                                  << "</SceneRectHeight>" + later << There;
+    QTest::newRow("a later element in the item list") << Main << QByteArray("<ItemList>") << QByteArray("<ItemList>")
+                                                      << "<ItemList>" + later << There;
+    QTest::newRow("a later element in the document") << Main << QByteArray("<DiagramFile>")
+                                                     << QByteArray("</DiagramVersion>") << "</DiagramVersion>" + later << There;
+    // Items this version cannot make.
+    QTest::newRow("a block of a type this version does not know") << Main
+        << QByteArray("<ItemList>") << QByteArray("<ItemList>")
+        << QByteArray("<ItemList><Item><ItemType>BaseItem</ItemType><BlockType>250</BlockType>"
+                      "<BlockCategory>2</BlockCategory><FunctionNo>30</FunctionNo><ItemPosX>1200</ItemPosX>"
+                      "<ItemPosY>100</ItemPosY></Item>") << There;
+    QTest::newRow("an item of a kind this version does not read") << Main
+        << QByteArray("<ItemList>") << QByteArray("<ItemList>")
+        << QByteArray("<ItemList><Item><ItemType>Hologram</ItemType><Beam>3</Beam></Item>") << There;
+    // Values a save writes back as read.
+    QTest::newRow("an unnamed block whose file gives an item name") << Main
+        << QByteArray("<FunctionNo>5</FunctionNo>") << QByteArray("<ItemName></ItemName>")
+        << QByteArray("<ItemName>DI7</ItemName>") << There;
+    QTest::newRow("a note without paper") << Main << QByteArray("<ItemType>TextItem</ItemType>")
+                                          << QByteArray("<SvgElement></SvgElement>")
+                                          << QByteArray("<SvgElement></SvgElement>") << There;
+    QTest::newRow("a scene without a size") << Main << QByteArray("<Scene>")
+                                            << QByteArray("<SceneRectWidth>1700</SceneRectWidth>")
+                                            << QByteArray("<SceneRectWidth>0</SceneRectWidth>") << There;
+    QTest::newRow("an old device list the project does not take") << Main
+        << QByteArray("<DiagramFile>") << QByteArray("</DiagramVersion>")
+        << QByteArray("</DiagramVersion><DevicesInfo><NumberOfDevices>1</NumberOfDevices>"
+                      "<DeviceModel0>9999</DeviceModel0></DevicesInfo>") << There;
+    const QByteArray analogue = "<ItemList><Item><ItemType>BaseItem</ItemType><BlockType>30</BlockType>"
+                                "<customBlockName></customBlockName><BlockCategory>12</BlockCategory>"
+                                "<Options>0</Options><LcdMenuDurum>0</LcdMenuDurum>%1<ItemName></ItemName>"
+                                "<ContactCoilType>0</ContactCoilType><FunctionNo>5000</FunctionNo>"
+                                "<LocalBlockNo>0</LocalBlockNo><ItemPosX>1200</ItemPosX><ItemPosY>300</ItemPosY>"
+                                "</Item>";
+    QTest::newRow("an analogue input's filter settings") << Main
+        << QByteArray("<ItemList>") << QByteArray("<ItemList>")
+        << QByteArray(analogue).replace("%1", "<ainConfig.Alfa>0.25</ainConfig.Alfa><ainConfig.MeanSize>64"
+                                               "</ainConfig.MeanSize><ainConfig.Offset>3</ainConfig.Offset>"
+                                               "<ainConfig.Options>5</ainConfig.Options>") << There;
+    QTest::newRow("an analogue input's filter settings without their factor") << Main
+        << QByteArray("<ItemList>") << QByteArray("<ItemList>")
+        << QByteArray(analogue).replace("%1", "<ainConfig.Offset>3</ainConfig.Offset>") << There;
+    QTest::newRow("an analogue input's filter settings with a factor of 0") << Main
+        << QByteArray("<ItemList>") << QByteArray("<ItemList>")
+        << QByteArray(analogue).replace("%1", "<ainConfig.Alfa>0</ainConfig.Alfa><ainConfig.Offset>3</ainConfig.Offset>") << There;
+}
+
+// olderlinks.kvo (two pump packs, their links from the packs' outputs written as older
+// versions wrote them) with a line label, a note and a group, in a plant project with
+// lib/pump.skvo (or with it missing, cut short or a folder in its place); the diagram or the pack holds one thing the writer
+// keeps as the file gave it. That file opened in the editor, a NOT placed from the gate
+// tree, Ctrl+S, the editor closed. The file, read afresh, is the
+// model the editor showed: a fresh opening of a copy of the folder holds every record
+// as the editor held it, and Build with the editor open, with it closed and in the
+// fresh copy gives one image (or refuses in all three).
+void TestShellSaveWhatWasRead::whatIsKeptAsReadReadsBackAsShown()
+{
+    QFETCH(QString, file);
+    QFETCH(QByteArray, marker);
+    QFETCH(QByteArray, from);
+    QFETCH(QByteArray, to);
+    QFETCH(QString, pack);
+    const QByteArray base =
+        ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo"))
+            .replace("    </ItemList>",
+                     "        <Item>\n            <ItemType>LineLabelWidget</ItemType>\n"
+                     "            <LineLabelId>1</LineLabelId>\n            <ParentBitemFuncNo>5</ParentBitemFuncNo>\n"
+                     "            <ItemPosX>120</ItemPosX>\n            <ItemPosY>440</ItemPosY>\n        </Item>\n"
+                     "        <Item>\n            <ItemType>TextItem</ItemType>\n"
+                     "            <ItemText><![CDATA[Pump station]]></ItemText>\n"
+                     "            <TextColor>#000000</TextColor>\n            <TextSize>12</TextSize>\n"
+                     "            <DrawPaper>0</DrawPaper>\n            <IsBold>1</IsBold>\n"
+                     "            <SvgElement></SvgElement>\n            <Width>200</Width>\n"
+                     "            <Height>40</Height>\n            <ItemPosX>640</ItemPosX>\n"
+                     "            <ItemPosY>520</ItemPosY>\n        </Item>\n"
+                     "        <Item>\n            <ItemType>BlockGroupWidItem</ItemType>\n"
+                     "            <ItemPosX>1100</ItemPosX>\n            <ItemPosY>600</ItemPosY>\n"
+                     "            <HeaderText><![CDATA[Spare]]></HeaderText>\n            <Color>#ff0000</Color>\n"
+                     "            <ViewType>1</ViewType>\n            <Width>300</Width>\n"
+                     "            <Height>200</Height>\n            <Selectable>0</Selectable>\n        </Item>\n"
+                     "    </ItemList>");
+    PlantProject::Files files{{QStringLiteral("main.kvo"), base}};
+    if (pack == QLatin1String(PackThere))
+        files.append(PlantProject::pumpPack());
+    else if (pack == QLatin1String(PackCutShort))
+        files.append({PlantProject::pumpPack().first, PlantProject::pumpPack().second.left(400)});
+    else if (pack == QLatin1String(PackFolder))
+        files.append({PlantProject::pumpPack().first + QStringLiteral("/notes.txt"), QByteArray("kept")});
+    QByteArray &changed = files[file == QLatin1String("main.kvo") ? 0 : 1].second;
+    changed = withChange(changed, marker, from, to);
+    QVERIFY(!changed.isEmpty());
+    const QString name = QString::fromLatin1(QTest::currentDataTag())
+                             .replace(QRegularExpression(QStringLiteral("[^A-Za-z0-9]+")), QStringLiteral("_"));
+    PlantProject plant(*m_host, name, files, PlantProject::NotShown);
+    QVERIFY(plant.isReady());
+    Nodewright *editor = m_host->showDiagram(plant.folder + QLatin1Char('/') + file);
+    QVERIFY(editor);
+    QTreeWidget tree;
+    editor->editorWidget()->mainWidget()->initGateTreeWidget(&tree);
+    QVERIFY(placeGate(editor, &tree, NotGate, QPointF(300, 800)));
+    QVERIFY(editor->document()->isModified());
+    keys(editor, QKeySequence::Save);
+    QVERIFY(!editor->document()->isModified());
+    const QStringList shown = records(editor->scene()->projectData());
+    QVERIFY(!shown.isEmpty());
+    const QByteArray built = buildImage(plant.project);
+    ShellHost::commandAction(Core::Constants::CLOSE)->trigger();
+    QVERIFY(Core::EditorManager::documentModel()->editors().isEmpty());
+    QCOMPARE(buildImage(plant.project), built);
+
+    // A fresh opening of a copy.
+    const QString fresh = m_host->dir.filePath(name + QStringLiteral("_fresh"));
+    QVERIFY(ShellHost::copyFolder(plant.folder, fresh));
+    LumaflwProject *project = ShellHost::openProjectFile(fresh + QLatin1Char('/') + name + QStringLiteral(".kvopro"));
+    QVERIFY(project);
+    Nodewright *reopened = m_host->showDiagram(fresh + QLatin1Char('/') + file);
+    QVERIFY(reopened);
+    QCOMPARE(records(reopened->scene()->projectData()), shown);
+    QCOMPARE(buildImage(project), built);
 }
 
 QTEST_MAIN(TestShellSaveWhatWasRead)

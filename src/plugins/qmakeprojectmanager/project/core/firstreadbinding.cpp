@@ -5,6 +5,7 @@
 #include "model/blockpackpath.h"
 #include "model/diagramnumbers.h"
 #include "model/kvofileprocessor.h"
+#include "model/packfilereading.h"
 #include "model/projectdata.h"
 #include "project/core/lumaflwprojectcore.h"
 
@@ -32,9 +33,10 @@ struct PositionBinding
 
 // Gives the links of a diagram, as its file holds it, that name no connection of their
 // packs the connections their pin positions give against the packs (the files in
-// libDir, or the bytes given), and writes it to path when a link gained one.
+// libDir as reading has them, or the bytes given), and writes it to path when a link
+// gained one.
 PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const QString &libDir,
-                               const PackFiles *given)
+                               const PackFiles *given, PackFileReading &reading)
 {
     PositionBinding result;
     if (!BlockNoManager::hasUnboundPackLinks(diagram))
@@ -46,15 +48,7 @@ PositionBinding bindByPosition(ProjectData *diagram, const QString &path, const 
             continue;
         auto bytes = result.packs.constFind(packPath);
         if (bytes == result.packs.cend()) {
-            QByteArray read;
-            if (given) {
-                read = given->value(packPath);
-            } else {
-                QFile file(packPath);
-                if (file.open(QIODevice::ReadOnly))
-                    read = file.readAll();
-            }
-            bytes = result.packs.insert(packPath, read);
+            bytes = result.packs.insert(packPath, given ? given->value(packPath) : reading.bytes(packPath));
         }
         // A model of its own for each instance; a refused pack gives no pins.
         if (ProjectData *model = bytes->isEmpty() ? nullptr : placeablePackModel(*bytes, packPath))
@@ -171,7 +165,7 @@ void FirstReadBinding::dropUnsaved(const QString &path)
     settings->updateProgSettingsRow(row);
 }
 
-bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
+bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram, PackFileReading &packs)
 {
     if (!BlockNoManager::hasUnboundPackLinks(diagram)) {
         // The file names its connections now (saved from elsewhere): nothing is held for it.
@@ -186,7 +180,7 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
     const PackFiles *given = unsaved ? &unsaved->packs : nullptr;
     if (m_fileWriting)
         m_fileWriting(path, true);
-    const PositionBinding binding = bindByPosition(diagram, path, libDir, given);
+    const PositionBinding binding = bindByPosition(diagram, path, libDir, given, packs);
     if (m_fileWriting)
         m_fileWriting(path, false);
     if (!binding.bound)
@@ -218,7 +212,7 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram)
     return false;
 }
 
-bool FirstReadBinding::saveBindings(const QString &path)
+bool FirstReadBinding::saveBindings(const QString &path, PackFileReading &packs)
 {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
@@ -227,7 +221,7 @@ bool FirstReadBinding::saveBindings(const QString &path)
     file.close();
     if (!diagram)
         return false;
-    const bool saved = saveBindings(path, diagram);
+    const bool saved = saveBindings(path, diagram, packs);
     diagram->erase();
     delete diagram;
     return saved;
@@ -237,9 +231,10 @@ QStringList FirstReadBinding::unsavedBindingRefusals()
 {
     QStringList refusals;
     const QStringList paths = m_unsavedBindings.keys();
+    PackFileReading reading;
     for (const QString &path : paths) {
         const PackFiles packs = m_unsavedBindings.value(path).packs;
-        if (saveBindings(path) || !m_unsavedBindings.contains(path))
+        if (saveBindings(path, reading) || !m_unsavedBindings.contains(path))
             continue;
         // Such a file is read with other connections in a session that cannot know the
         // packs it was first bound against: it is refused in every session.

@@ -9,6 +9,7 @@
 #include <functional>
 
 class LumaflwProjectCore;
+class PackFileReading;
 class ProjectData;
 
 // An older diagram's links to block packs name no connection, only pin positions. When
@@ -29,10 +30,11 @@ public:
 
     // A diagram file whose links name no connection of their packs is written with the
     // ones their pins give (against the packs it was first bound against, where that
-    // save failed before), said in the Output pane; the diagram read from it, when
-    // given, is the one bound. Whether the file was written.
-    bool saveBindings(const QString &path, ProjectData *diagram);
-    bool saveBindings(const QString &path);
+    // save failed before, else the pack files as packs reads them), said in the Output
+    // pane; the diagram read from it, when given, is the one bound. Whether the file was
+    // written.
+    bool saveBindings(const QString &path, ProjectData *diagram, PackFileReading &packs);
+    bool saveBindings(const QString &path, PackFileReading &packs);
     // Files whose bindings could not be saved are tried again; a line for each that
     // still cannot be: such a file is not built until it is saved with them.
     QStringList unsavedBindingRefusals();

@@ -26,6 +26,7 @@
 #include "model/gateconfigreader.h"
 #include "model/kvofileprocessor.h"
 #include "model/outputmessage.h"
+#include "model/packfilereading.h"
 #include "model/projectdatatree.h"
 #include "project/core/buildrefusals.h"
 #include "project/core/diagramimport.h"
@@ -675,6 +676,8 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
 
     // Diagrams are parsed on worker threads; the tree is filled here, in list order.
     GateConfigReader::instance();
+    // Each pack file is read once: what a diagram is bound against is what its model holds.
+    PackFileReading packs;
     QVector<DiagramRead> reads = readDiagrams(toRead);
     const bool readAny = std::any_of(reads.cbegin(), reads.cend(), [](const DiagramRead &r) { return r.model; });
     bool devicesTaken = false;
@@ -687,10 +690,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         ProjectData *model = read.model;
         m_records->noteRead(read.readPath, read.stamp, read.digest);
         // What its pins mean now is written into the file before anything can change it.
-        if (m_binding->saveBindings(read.readPath, model) && !model->deviceCodes.isEmpty())
+        if (m_binding->saveBindings(read.readPath, model, packs) && !model->deviceCodes.isEmpty())
             read.bytes = FirstReadBinding::fileBytes(read.readPath);
         if (read.readPath != read.file)
-            m_binding->saveBindings(read.file);
+            m_binding->saveBindings(read.file, packs);
         numbersBefore.insert(model, DiagramNumbers(model));
         if (projectRead && !heldBefore.contains(read.file))
             m_cameIn.insert(read.file);
@@ -734,7 +737,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
     // A diagram an editor brought in: its file is bound as a read one is, and the
     // editor's model takes the same connections from the same packs as it is numbered.
     for (const QString &file : qAsConst(handedOver))
-        m_binding->saveBindings(file);
+        m_binding->saveBindings(file, packs);
     for (const QString &file : qAsConst(handedOver))
         if (ProjectData *model = m_tree->getData(file))
             if (!numbersBefore.contains(model))
@@ -752,10 +755,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
         ProjectData *model = m_tree->getData(name);
         if (model && openedNames.contains(name) && !handedOver.contains(name)
             && QFileInfo(name).suffix() == QLatin1String("kvo") && awaitsPackFile(*m_tree, model, libDir))
-            m_binding->saveBindings(name);
+            m_binding->saveBindings(name, packs);
     }
     m_openedNames = openedNames;
-    finishSync(readNow);
+    finishSync(readNow, &packs);
     m_openedNames.clear();
     // Devices taken from an old diagram: whoever shows the device set follows, once the
     // numbering (which takes the new limits) has run.
@@ -1048,14 +1051,17 @@ bool LumaflwProjectCore::writeOverChangedFile(const QString &fileName)
     return UserPrompt::exec(box) == QMessageBox::Save;
 }
 
-void LumaflwProjectCore::finishSync(const QList<ProjectData *> &readNow)
+void LumaflwProjectCore::finishSync(const QList<ProjectData *> &, PackFileReading *packs)
 {
     if (!m_tree)
         return;
+    PackFileReading own;
+    if (!packs)
+        packs = &own;
     // The packs' models are in the tree before the numbering, which numbers them from
     // what the diagrams hold.
-    const QStringList retaking = dropChangedPacks();
-    loadBlockPacks(readNow);
+    const QStringList retaking = dropChangedPacks(*packs);
+    loadBlockPacks(*packs);
     notePacksReadAgain();
     // The numbering looks for missing packs in the project's folder.
     m_tree->projectFilePath = m_projectFilePath;
@@ -1109,7 +1115,7 @@ void LumaflwProjectCore::notePacksReadAgain()
     m_packSourcesNumbered = numbered;
 }
 
-QStringList LumaflwProjectCore::dropChangedPacks()
+QStringList LumaflwProjectCore::dropChangedPacks(PackFileReading &packs)
 {
     m_stalePacks.clear();
     m_packsReadAgain.clear();
@@ -1125,8 +1131,6 @@ QStringList LumaflwProjectCore::dropChangedPacks()
     };
     QVector<Changed> changed;
     QSet<QString> seen;
-    // Each pack file is read once; a file that cannot be read holds nothing.
-    QHash<QString, QByteArray> files;
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
     for (const QString &name : ProjectDataTree::orderedNames(models)) {
         const ProjectData *host = models.value(name);
@@ -1139,14 +1143,11 @@ QStringList LumaflwProjectCore::dropChangedPacks()
             if ((!model && !m_openedNames.contains(name)) || model == host || path.isEmpty()
                 || seen.contains(pack->customBlockName))
                 continue;
-            auto file = files.constFind(path);
-            if (file == files.cend()) {
-                QFile input(path);
-                file = files.insert(path, input.open(QIODevice::ReadOnly) ? input.readAll() : QByteArray());
-            }
+            // A file that cannot be read holds nothing.
+            const QByteArray file = packs.bytes(path);
             if (!model) {
                 // A pack refused for what it holds stays refused: it is not back.
-                ProjectData *readable = file->isNull() ? nullptr : placeablePackModel(*file, path);
+                ProjectData *readable = file.isNull() ? nullptr : placeablePackModel(file, path);
                 if (!readable)
                     continue;
                 readable->erase();
@@ -1155,10 +1156,10 @@ QStringList LumaflwProjectCore::dropChangedPacks()
                 changed.append({name, pack->customBlockName, path, true, nullptr, true});
                 continue;
             }
-            if (!file->isNull() && model->packSource == *file)
+            if (!file.isNull() && model->packSource == file)
                 continue;
             seen.insert(pack->customBlockName);
-            changed.append({name, pack->customBlockName, path, !file->isNull(), model});
+            changed.append({name, pack->customBlockName, path, !file.isNull(), model});
         }
     }
     if (changed.isEmpty())
@@ -1236,7 +1237,7 @@ void LumaflwProjectCore::renameClashingPacks(QList<ProjectData *> diagrams)
     }
 }
 
-void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
+void LumaflwProjectCore::loadBlockPacks(PackFileReading &packs)
 {
     const QHash<QString, ProjectData *> &models = *m_tree->getData();
     QList<ProjectData *> diagrams;
@@ -1245,8 +1246,8 @@ void LumaflwProjectCore::loadBlockPacks(const QList<ProjectData *> &)
             diagrams.append(models.value(name));
 
     renameClashingPacks(diagrams);
-    m_packStampsRead.clear();
-    m_tree->readPackModels(QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/"), &m_packStampsRead);
+    m_tree->readPackModels(QFileInfo(m_projectFilePath).absolutePath() + QLatin1String("/lib/"), &packs);
+    m_packStampsRead = packs.stamps();
     emit packFilesRead();
 }
 

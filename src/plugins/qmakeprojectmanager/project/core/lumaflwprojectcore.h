@@ -23,6 +23,7 @@
 class BlockNoManager;
 class FirstReadBinding;
 class InterCommunicator;
+class PackFileReading;
 
 class ProjectDataTree;
 class ProjectArchiver;
@@ -135,7 +136,8 @@ public:
     // The end of every synchronisation, once the diagrams are in the tree: the block packs
     // from the "lib" folder, init(), the tables that show blocks, the synchronised mark.
     // A pack whose instance name another pack holds gets a free one (renameClashingPacks).
-    void finishSync(const QList<ProjectData *> &readNow = {});
+    // The pack files are read through packs, where the sync gives its reading.
+    void finishSync(const QList<ProjectData *> &readNow = {}, PackFileReading *packs = nullptr);
     // The project-wide checks over a merged model of every diagram.
     QList<BlockLoadData_t *> checkForDublicateLineLabels() const;
     QList<int> checkForCopyPasteError() const;
@@ -292,10 +294,10 @@ private:
     void holdNumbers(const QString &fileName, const QString &readPath, const ProjectData *model);
     // The path a diagram is read from now: its ".autosave" copy first.
     static QString readPathOf(const QString &fileName);
-    void loadBlockPacks(const QList<ProjectData *> &readNow);
+    void loadBlockPacks(PackFileReading &packs);
     // Drops the pack models whose file no longer holds the bytes they were read from, so
     // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
-    QStringList dropChangedPacks();
+    QStringList dropChangedPacks(PackFileReading &packs);
     // The diagrams whose pack models hold other bytes than the numbering last saw join
     // the packs read again.
     void notePacksReadAgain();
@@ -358,7 +360,7 @@ private:
     QHash<QString, QByteArray> m_packSourcesNumbered;
     // The diagrams open in an editor, while a sync runs.
     QStringList m_openedNames;
-    // Each pack file the last sync read or looked for, with its state just before.
+    // Each pack file the last sync read, with its state just before.
     QHash<QString, FileStamp> m_packStampsRead;
     // Changed packs an open diagram kept showing as they were: Build refuses them.
     QStringList m_stalePacks;
