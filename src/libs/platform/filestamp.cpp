@@ -24,6 +24,7 @@ FileStamp FileStamp::of(const QString &fileName)
     stamp.statusChanged = qint64(st.st_ctim.tv_sec) * 1000000000 + st.st_ctim.tv_nsec;
     stamp.inode = st.st_ino;
     stamp.device = st.st_dev;
+    stamp.permissions = quint32(st.st_mode & 07777);
 #else
     const QFileInfo info(fileName);
     if (!info.exists())
@@ -32,6 +33,7 @@ FileStamp FileStamp::of(const QString &fileName)
     stamp.size = info.size();
     stamp.modified = info.lastModified().toMSecsSinceEpoch() * 1000000;
     stamp.statusChanged = info.metadataChangeTime().toMSecsSinceEpoch() * 1000000;
+    stamp.permissions = quint32(info.permissions());
 #endif
     return stamp;
 }

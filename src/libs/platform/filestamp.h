@@ -16,6 +16,7 @@ struct FileStamp
     qint64 statusChanged = 0; // nanoseconds
     quint64 inode = 0;
     quint64 device = 0;
+    quint32 permissions = 0; // the mode's permission bits
 
     // The state of the file a path names now; a link is followed to its target.
     static FileStamp of(const QString &fileName);
@@ -30,7 +31,7 @@ struct FileStamp
     bool operator==(const FileStamp &o) const
     {
         return exists == o.exists && size == o.size && modified == o.modified && statusChanged == o.statusChanged
-            && inode == o.inode && device == o.device;
+            && inode == o.inode && device == o.device && permissions == o.permissions;
     }
     bool operator!=(const FileStamp &o) const { return !(*this == o); }
 };

@@ -19,7 +19,7 @@
 namespace Core {
 
 DocumentManager::DocumentManager()
-    : m_watcher(new PathWatcher(this)), m_checkTimer(new QTimer(this))
+    : m_watcher(new PathWatcher(this)), m_checkTimer(new QTimer(this)), m_records(new FileRecords)
 {
     // Writers often touch a file several times in a row: look once they are done.
     m_checkTimer->setSingleShot(true);
@@ -35,50 +35,41 @@ DocumentManager *DocumentManager::instance()
     return manager;
 }
 
+FileRecords *DocumentManager::fileRecords()
+{
+    return instance()->m_records;
+}
+
 QString DocumentManager::normalized(const QString &path)
 {
-    return path.isEmpty() ? QString() : QDir::cleanPath(QFileInfo(path).absoluteFilePath());
+    return FileRecords::key(path);
 }
 
-DocumentManager::FileState DocumentManager::stateOf(const QString &path)
+void DocumentManager::renewRecord(IDocument *document, const std::function<void()> &note)
 {
-    FileState state;
-    const QFileInfo info(path);
-    // A folder where the file was holds no file of the document's.
-    if (info.isDir())
-        return state;
-    state.stamp = FileStamp::of(path);
-    if (state.exists())
-        state.permissions = info.permissions();
-    return state;
+    const auto held = m_held.find(document);
+    if (held == m_held.end())
+        return;
+    const QString path = held->path;
+    const QByteArray before = m_records->recordOf(path).digest;
+    note();
+    held->behind = false;
+    if (m_records->recordOf(path).digest == before)
+        return;
+    for (auto other = m_held.begin(); other != m_held.end(); ++other)
+        if (other.key() != document && other->path == path)
+            other->behind = true;
 }
 
-QByteArray DocumentManager::digestOf(const QString &path, const FileState &state)
+void DocumentManager::takeState(IDocument *document, const FileStamp &state)
 {
-    if (!state.exists())
-        return QByteArray();
-    const QByteArray digest = FileStamp::digestOfFile(path, state.stamp);
-    // Nor are bytes read while the permissions changed.
-    return !digest.isEmpty() && stateOf(path) == state ? digest : QByteArray();
+    const QString path = m_held.value(document).path;
+    renewRecord(document, [this, &path, &state] { m_records->noteState(path, state); });
 }
 
-void DocumentManager::takeState(Held &held, const FileState &state)
+bool DocumentManager::holdsFile(const Held &held, const FileStamp &now)
 {
-    held.read = state;
-    held.digest = digestOf(held.path, state);
-}
-
-bool DocumentManager::holdsFile(Held &held, const FileState &now)
-{
-    if (now == held.read)
-        return true;
-    if (!now.exists() || !held.read.exists() || held.digest.isEmpty() || now.stamp.size != held.read.stamp.size
-        || now.permissions != held.read.permissions)
-        return false;
-    if (digestOf(held.path, now) != held.digest)
-        return false;
-    held.read = now;
-    return true;
+    return !held.behind && m_records->holds(held.path, now);
 }
 
 void DocumentManager::addDocument(IDocument *document, bool addWatcher)
@@ -89,13 +80,16 @@ void DocumentManager::addDocument(IDocument *document, bool addWatcher)
     dm->m_documents.insert(document);
     connect(document, &QObject::destroyed, dm, [dm, document] {
         dm->m_documents.remove(document);
-        dm->m_readStates.remove(document);
         dm->unwatch(document);
     });
     if (!addWatcher)
         return;
     dm->watch(document);
-    connect(document, &IDocument::filePathChanged, dm, [dm, document] { dm->watch(document); });
+    // A file renamed under the document may have changed before: it is looked at.
+    connect(document, &IDocument::filePathChanged, dm, [dm, document] {
+        dm->watch(document);
+        dm->m_checkTimer->start();
+    });
 }
 
 bool DocumentManager::removeDocument(IDocument *document)
@@ -104,7 +98,6 @@ bool DocumentManager::removeDocument(IDocument *document)
     if (!dm->m_documents.remove(document))
         return false;
     disconnect(document, nullptr, dm, nullptr);
-    dm->m_readStates.remove(document);
     dm->unwatch(document);
     return true;
 }
@@ -115,29 +108,20 @@ QList<IDocument *> DocumentManager::documents()
     return QList<IDocument *>(documents.cbegin(), documents.cend());
 }
 
-void DocumentManager::documentRead(IDocument *document, const FileStamp &readFrom)
+void DocumentManager::documentRead(IDocument *document, const FileStamp &readFrom, const QByteArray &digest)
 {
     DocumentManager *dm = instance();
     if (!document)
         return;
     const QString path = normalized(document->filePath());
+    const auto note = [dm, &path, &readFrom, &digest] { dm->m_records->noteRead(path, readFrom, digest); };
     const auto held = dm->m_held.find(document);
     if (held == dm->m_held.end() || held->path != path) {
-        // Taken when the document is watched under that path.
-        dm->m_readStates.insert(document, {path, readFrom});
+        // Watched under that path later, the document holds this record.
+        note();
         return;
     }
-    FileState state;
-    state.stamp = readFrom;
-    const FileState now = stateOf(path);
-    if (readFrom.exists)
-        state.permissions = now.permissions;
-    if (state == now) {
-        takeState(*held, state);
-    } else {
-        held->read = state;
-        held->digest.clear();
-    }
+    dm->renewRecord(document, note);
     held->settled = false;
     held->keptMine = false;
 }
@@ -152,24 +136,17 @@ void DocumentManager::watch(IDocument *document)
     const auto old = m_held.find(document);
     if (old != m_held.end() && old->path != path)
         unwatch(document);
-    // What the document holds is the file as it was when the document read it, else as
-    // it is now: just read, or saved under it.
     Held &held = m_held[document];
     const QStringList watched = held.watched;
-    const FileState armedAt = held.armedAt;
+    const FileStamp armedAt = held.armedAt;
     held = Held();
     held.path = path;
     held.watched = watched;
     held.armedAt = armedAt;
-    const FileState now = stateOf(path);
-    const ReadState noted = m_readStates.take(document);
-    if (noted.path == path && noted.stamp != now.stamp) {
-        held.read.stamp = noted.stamp;
-        if (noted.stamp.exists)
-            held.read.permissions = now.permissions;
-    } else {
-        takeState(held, now);
-    }
+    // What the document holds is the file's record: what the document (or the model it
+    // shows) read, or what was saved under the path. Without one, the file as it is.
+    if (!m_records->isKnown(path))
+        m_records->noteAsItIsNow(path);
     rearm(held);
 }
 
@@ -211,7 +188,7 @@ void DocumentManager::rearm(Held &held)
     const QStringList wanted = pathsToWatch({held.path});
     // A file renamed over or a folder made again is another file than the one the
     // watch was put on: its paths are watched anew.
-    const FileState now = stateOf(held.path);
+    const FileStamp now = FileStamp::of(held.path);
     const bool anew = now != held.armedAt;
     held.armedAt = now;
     for (const QString &path : wanted) {
@@ -248,9 +225,10 @@ void DocumentManager::unexpectFileChange(const QString &fileName)
 void DocumentManager::takeWrittenState(const QString &path)
 {
     // What we wrote is the state we know; the watcher's late report then matches it.
+    m_records->noteAsItIsNow(path);
     for (Held &held : m_held)
         if (held.path == path) {
-            takeState(held, stateOf(path));
+            held.behind = false;
             held.settled = false;
             held.keptMine = false;
             rearm(held);
@@ -315,24 +293,35 @@ void DocumentManager::handleChange(IDocument *document, bool askIfModified)
     const QString path = held.path;
     if (m_expected.contains(path))
         return;
-    const FileState now = stateOf(path);
-    if (holdsFile(m_held[document], now)) {
+    const FileStamp now = FileStamp::of(path);
+    // A file back to what the document holds is no change, unless the document was
+    // marked as not holding it (a reading that failed): the file reads again, and is
+    // taken (or asked about) as a change.
+    const bool readsAgain = holdsFile(held, now);
+    if (readsAgain) {
         m_held[document].settled = false;
+        if (document->unreadReason().isEmpty())
+            return;
+    } else if (held.settled && now == held.settledAt) {
         return;
     }
-    if (held.settled && now == held.settledAt)
-        return;
     // Kept over an outside change: the edits stay the user's until saved, and the
-    // save asks.
-    if (held.keptMine && document->isModified())
+    // save asks. A mark that the file did not read still follows the file.
+    if (held.keptMine && document->isModified()) {
+        if (!document->unreadReason().isEmpty()) {
+            QString error;
+            document->reload(&error, IDocument::FlagIgnore, IDocument::TypeContents);
+        }
         return;
+    }
 
+    // A folder in the file's place is a file that does not read; one that is gone is removed.
     IDocument::ChangeType type = IDocument::TypeContents;
-    if (!now.exists())
+    const FileStamp read = m_records->recordOf(path).stamp;
+    if (!now.exists)
         type = IDocument::TypeRemoved;
-    else if (held.read.exists() && now.permissions != held.read.permissions
-             && now.stamp.modified == held.read.stamp.modified && now.stamp.size == held.read.stamp.size
-             && now.stamp.inode == held.read.stamp.inode)
+    else if (!readsAgain && read.exists && now.permissions != read.permissions && now.modified == read.modified
+             && now.size == read.size && now.inode == read.inode)
         type = IDocument::TypePermissions;
 
     const auto settle = [this, document, now] {
@@ -352,8 +341,9 @@ void DocumentManager::handleChange(IDocument *document, bool askIfModified)
     IDocument::ReloadFlag flag = IDocument::FlagReload;
     if (type != IDocument::TypeRemoved
         && document->reloadBehavior(IDocument::TriggerExternal, type) == IDocument::BehaviorAsk) {
-        // A save that follows asks about it itself.
-        if (!askIfModified)
+        // A save that follows asks about it itself; not about a file back to what the
+        // edits were made over, which it writes over unasked.
+        if (!askIfModified && !readsAgain)
             return;
         QMessageBox box(QMessageBox::Question, tr("File Changed"),
                         tr("The file %1 has changed outside the editor. Do you want to reload it?")
@@ -366,7 +356,7 @@ void DocumentManager::handleChange(IDocument *document, bool askIfModified)
         if (!m_held.contains(document))
             return;
         // A file that changed again while the box was up is looked at again.
-        if (stateOf(path) != now)
+        if (FileStamp::of(path) != now)
             m_lookAgain = true;
         if (answer != QMessageBox::Yes) {
             flag = IDocument::FlagIgnore;
@@ -380,7 +370,7 @@ void DocumentManager::handleChange(IDocument *document, bool askIfModified)
     if (!m_held.contains(document))
         return;
     if (ok && flag == IDocument::FlagReload) {
-        takeState(m_held[document], now);
+        takeState(document, now);
         m_held[document].settled = false;
         m_held[document].keptMine = false;
     } else {
@@ -411,10 +401,11 @@ DocumentManager::SaveOutcome DocumentManager::settleBeforeSave(IDocument *docume
     const auto held = m_held.find(document);
     if (held == m_held.end())
         return Saved;
-    const FileState now = stateOf(held->path);
-    // A file that is gone is written back; one as it was read is written over. Any
-    // other is asked about, modified or not: the document does not hold it.
-    if (!now.exists() || holdsFile(*held, now) || m_expected.contains(held->path))
+    const FileStamp now = FileStamp::of(held->path);
+    // A file that is gone is written back (a folder in its place holds no bytes to lose:
+    // the save says why it cannot write); one as it was read is written over. Any other
+    // is asked about, modified or not: the document does not hold it.
+    if (!now.exists || QFileInfo(held->path).isDir() || holdsFile(*held, now) || m_expected.contains(held->path))
         return Saved;
     const QString path = held->path;
     QMessageBox box(QMessageBox::Question, tr("File Changed"),
@@ -426,7 +417,7 @@ DocumentManager::SaveOutcome DocumentManager::settleBeforeSave(IDocument *docume
     box.setInformativeText(tr("Keep Mine writes your version over the file and the outside change is lost. Take "
                               "the File's reads the file into the editor and your unsaved changes are lost. "
                               "Cancel writes nothing."));
-    const FileState asked = now;
+    const FileStamp asked = now;
     const int answer = ask(box, document);
     if (!m_held.contains(document))
         return Canceled;
@@ -439,7 +430,7 @@ DocumentManager::SaveOutcome DocumentManager::settleBeforeSave(IDocument *docume
         return Canceled;
     }
     QString error;
-    const FileState taken = stateOf(path);
+    const FileStamp taken = FileStamp::of(path);
     emit document->aboutToReload();
     const bool ok = document->reload(&error, IDocument::FlagReload, IDocument::TypeContents);
     emit document->reloadFinished(ok);
@@ -451,7 +442,7 @@ DocumentManager::SaveOutcome DocumentManager::settleBeforeSave(IDocument *docume
             tr("Cannot reload %1: %2").arg(QDir::toNativeSeparators(path), error).toHtmlEscaped()));
         return Canceled;
     }
-    takeState(m_held[document], taken);
+    takeState(document, taken);
     m_held[document].settled = false;
     m_held[document].keptMine = false;
     emit documentReloaded(document, IDocument::TypeContents);
@@ -534,7 +525,7 @@ bool DocumentManager::saveLooked(IDocument *document, bool *canceled, bool *take
     // A document that holds its file as it is has nothing to write.
     const auto held = dm->m_held.find(document);
     if (held != dm->m_held.end() && !document->isModified() && document->unreadReason().isEmpty()
-        && held->read.exists() && holdsFile(*held, stateOf(held->path)))
+        && dm->m_records->recordOf(held->path).stamp.exists && dm->holdsFile(*held, FileStamp::of(held->path)))
         return true;
     switch (dm->settleBeforeSave(document)) {
     case Saved:

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "coreplugin/idocument.h"
-#include "platform/filestamp.h"
+#include "platform/filerecords.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -10,6 +10,8 @@
 #include <QPointer>
 #include <QSet>
 #include <QStringList>
+
+#include <functional>
 
 class PathWatcher;
 class QMessageBox;
@@ -29,10 +31,13 @@ public:
     static bool removeDocument(IDocument *document);
     static QList<IDocument *> documents();
 
-    // The document read its file (or a model read from it) when the file was in this
-    // state: what it shows is compared with that state, not with the file as it is once
-    // watched.
-    static void documentRead(IDocument *document, const FileStamp &readFrom);
+    // What the IDE last read from or wrote into each file: one record per file, which
+    // every document and every project of the IDE renews and asks.
+    static FileRecords *fileRecords();
+    // The document read its file in state readFrom (taken just before the reading) and
+    // holds bytes of this digest: what it shows is compared with them, not with the
+    // file as it is once watched.
+    static void documentRead(IDocument *document, const FileStamp &readFrom, const QByteArray &digest);
 
     // Changes to the file between these two calls are our own and reload nothing.
     static void expectFileChange(const QString &fileName);
@@ -79,55 +84,37 @@ signals:
     void filesChangedInternally(const QStringList &files);
 
 private:
-    // The file as the parsed-file cache tells its states apart, and its permissions.
-    struct FileState
-    {
-        FileStamp stamp;
-        QFile::Permissions permissions;
-        bool exists() const { return stamp.exists; }
-        bool operator==(const FileState &o) const { return stamp == o.stamp && permissions == o.permissions; }
-        bool operator!=(const FileState &o) const { return !(*this == o); }
-    };
-    // A file known by its state and, where it was read in that state, its bytes' digest.
-    // What the manager knows of a watched document's file.
+    // What the manager knows of a watched document beyond its file's record.
     struct Held
     {
         QString path;
-        // The state the document read or last saved, and the digest of the bytes it
-        // held then (empty when not known).
-        FileState read;
-        QByteArray digest;
+        // The file's record moved on past what the document holds: another document of
+        // the file read other bytes from it.
+        bool behind = false;
         // A later state the user kept the document's edits over, or was told of.
         bool settled = false;
-        FileState settledAt;
+        FileStamp settledAt;
         // The user kept the edits over a change: later changes are not asked about
         // while they are unsaved (their save asks).
         bool keptMine = false;
         // The paths watched for the document, and the file's state when they were put.
         QStringList watched;
-        FileState armedAt;
+        FileStamp armedAt;
     };
     enum SaveOutcome { Saved, NotSaved, Canceled };
-    // A read state noted before the document was watched (documentRead).
-    struct ReadState
-    {
-        QString path;
-        FileStamp stamp;
-    };
 
     DocumentManager();
     // The one box of a failed save: the file and why.
     static void showSaveFailure(const QString &path, const QString &error);
     static QString normalized(const QString &path);
-    static FileState stateOf(const QString &path);
-    // The digest of the file's bytes, when it is still in state (else empty).
-    static QByteArray digestOf(const QString &path, const FileState &state);
-    // The document holds the file in state now (read or written): its digest follows.
-    static void takeState(Held &held, const FileState &state);
-    // Whether the file in state now holds what the document read: the same state, or a
-    // new stamp over the same bytes (a touch, the same bytes written again). The same
-    // bytes become the state read.
-    static bool holdsFile(Held &held, const FileState &now);
+    // The file's record takes what a document now holds (what it read or wrote, or the
+    // file in state); the other documents of the file are behind when that is other bytes.
+    void renewRecord(IDocument *document, const std::function<void()> &note);
+    // The document holds the file in state now (read again, or taken as it is).
+    void takeState(IDocument *document, const FileStamp &state);
+    // Whether the file in state now holds what the document holds: the file's record,
+    // unless another document's reading left it behind.
+    bool holdsFile(const Held &held, const FileStamp &now);
     void watch(IDocument *document);
     void unwatch(IDocument *document);
     // The watcher follows the document's path as pathsToWatch says; the paths are
@@ -154,7 +141,7 @@ private:
     QTimer *m_checkTimer;
     QSet<IDocument *> m_documents;
     QHash<IDocument *, Held> m_held;
-    QHash<IDocument *, ReadState> m_readStates;
+    FileRecords *m_records;
     // How many documents watch each path.
     QHash<QString, int> m_watchCount;
     QHash<QString, int> m_expected;

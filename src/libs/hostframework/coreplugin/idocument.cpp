@@ -1,5 +1,7 @@
 #include "coreplugin/idocument.h"
 
+#include "coreplugin/documentmanager.h"
+
 #include <QFile>
 #include <QFileInfo>
 
@@ -64,6 +66,7 @@ bool IDocument::autoSave(QString *errorString, const QString &fileName)
 {
     if (!save(errorString, fileName, true))
         return false;
+    DocumentManager::fileRecords()->noteAsItIsNow(fileName);
     m_autoSaveName = fileName;
     return true;
 }

@@ -463,6 +463,8 @@ void ProjectExplorerPlugin::renameFile(Node *node)
              tr("Could not rename %1 to %2.").arg(QDir::toNativeSeparators(oldPath), QDir::toNativeSeparators(newPath)));
         return;
     }
+    // What the IDE holds of the file is what it held under the old name.
+    Core::DocumentManager::fileRecords()->noteRenamed(oldPath, newPath);
     if (Core::DocumentModel *model = Core::EditorManager::documentModel())
         if (Core::IDocument *document = model->documentForFilePath(oldPath))
             document->setFilePath(newPath);

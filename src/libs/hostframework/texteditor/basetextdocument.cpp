@@ -2,6 +2,8 @@
 
 #include "texteditor/syntaxhighlighter.h"
 
+#include "coreplugin/documentmanager.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -41,7 +43,8 @@ void BaseTextDocument::setSyntaxHighlighter(SyntaxHighlighter *highlighter)
     }
 }
 
-bool BaseTextDocument::readFile(const QString &fileName, QString *text, QString *errorString) const
+bool BaseTextDocument::readFile(const QString &fileName, QString *text, QString *errorString,
+                                QByteArray *digest) const
 {
     QFile file(fileName);
     if (!file.open(QIODevice::ReadOnly)) {
@@ -49,7 +52,10 @@ bool BaseTextDocument::readFile(const QString &fileName, QString *text, QString 
             *errorString = tr("Cannot read %1: %2").arg(fileName, file.errorString());
         return false;
     }
-    *text = QString::fromUtf8(file.readAll());
+    const QByteArray bytes = file.readAll();
+    if (digest)
+        *digest = FileStamp::digestOf(bytes);
+    *text = QString::fromUtf8(bytes);
     // Line ends are kept as line feeds inside the editor.
     text->replace(QLatin1String("\r\n"), QLatin1String("\n"));
     return true;
@@ -59,11 +65,15 @@ bool BaseTextDocument::open(QString *errorString, const QString &fileName, const
 {
     QString text;
     const QString source = realFileName.isEmpty() ? fileName : realFileName;
-    if (!readFile(source, &text, errorString))
+    const FileStamp readFrom = FileStamp::of(source);
+    QByteArray digest;
+    if (!readFile(source, &text, errorString, &digest))
         return false;
     m_document->setPlainText(text);
     m_document->setModified(source != fileName);
     setFilePath(QFileInfo(fileName).absoluteFilePath());
+    if (source == fileName)
+        Core::DocumentManager::documentRead(this, readFrom, digest);
     return true;
 }
 

@@ -38,7 +38,8 @@ public:
     bool reload(QString *errorString, ReloadFlag flag, ChangeType type) override;
 
 private:
-    bool readFile(const QString &fileName, QString *text, QString *errorString) const;
+    // digest, when given, takes the digest of the bytes read.
+    bool readFile(const QString &fileName, QString *text, QString *errorString, QByteArray *digest = nullptr) const;
 
     QTextDocument *m_document;
     QPointer<SyntaxHighlighter> m_highlighter;

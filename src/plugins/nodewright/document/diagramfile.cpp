@@ -337,7 +337,9 @@ bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
             return false;
         }
         if (!reload && readPath == fileName)
-            Core::DocumentManager::documentRead(this, readFrom);
+            Core::DocumentManager::documentRead(this, readFrom, FileStamp::digestOf(bytes));
+        else if (!reload)
+            Core::DocumentManager::fileRecords()->noteAsItIsNow(fileName);
     } else {
         // Known to the project before the scene is built: a box the load shows lets the
         // project sync meanwhile, and it then keeps this model.
@@ -348,10 +350,10 @@ bool DiagramFile::openFile(const QString &fileName, bool reload, bool syncFirst)
         connectProject();
         m_shell->loadData(projectModel);
         adoptRunState();
-        // The editor holds the state of the file the project's model was read from.
-        FileStamp modelFrom;
-        if (!reload && m_project->core() && m_project->core()->modelReadFrom(fileName, &modelFrom))
-            Core::DocumentManager::documentRead(this, modelFrom);
+        // The editor holds what the project's model was read from: the file's record. A
+        // model read from the ".autosave" copy is held over the file as it is.
+        if (!reload && readPath != fileName)
+            Core::DocumentManager::fileRecords()->noteAsItIsNow(fileName);
         // The sync changed numbers of the file to clear clashes: shown as an edit.
         if (!projectModel->isSaved)
             modified();
@@ -435,23 +437,43 @@ void DiagramFile::handOverTo(LumaflwProject *project)
     setProject(project);
 }
 
+ProjectData *DiagramFile::readOwnFile(QString *reason) const
+{
+    if (QFileInfo(m_fileName).isDir()) {
+        *reason = tr("a folder is in its place.");
+        return nullptr;
+    }
+    QFile file(m_fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        *reason = file.errorString();
+        return nullptr;
+    }
+    ProjectData *data = KvoFileProcessor::loadFileData(file.readAll(), reason, QFileInfo(m_fileName).fileName());
+    if (!data && reason->trimmed().isEmpty())
+        *reason = tr("it does not read as a diagram.");
+    return data;
+}
+
 bool DiagramFile::reload(QString *why, ReloadFlag flag, ChangeType type)
 {
     // Kept edits stay the editor's, to be saved by the user; new permissions alone do
-    // not take them away.
-    if (flag == FlagIgnore || (type == TypePermissions && isModified()))
+    // not take them away. A file that did not read and reads again is no longer marked.
+    if (flag == FlagIgnore || (type == TypePermissions && isModified())) {
+        QString reason;
+        ProjectData *data = m_unreadReason.isEmpty() ? nullptr : readOwnFile(&reason);
+        if (data) {
+            data->erase();
+            delete data;
+            m_unreadReason.clear();
+            emit changed();
+        }
         return true;
+    }
     // Read before anything is let go: a file that does not read leaves the editor as it was.
-    QFile file(m_fileName);
     QString reason;
-    ProjectData *data = nullptr;
-    if (!file.open(QIODevice::ReadOnly))
-        reason = file.errorString();
-    else
-        data = KvoFileProcessor::loadFileData(file.readAll(), &reason, QFileInfo(m_fileName).fileName());
-    file.close();
+    ProjectData *data = readOwnFile(&reason);
     if (!data) {
-        m_unreadReason = reason.trimmed().isEmpty() ? tr("it does not read as a diagram.") : reason.trimmed();
+        m_unreadReason = reason.trimmed();
         if (why)
             *why = m_unreadReason;
         emit changed();
@@ -513,6 +535,10 @@ bool DiagramFile::save(QString *errorString, const QString &fileName, bool autoS
         setDisplayName(title);
         followNewName(oldName);
     }
+    // The project's model is what its file holds now.
+    LumaflwProjectCore *core = projectCore();
+    if (core && m_projectData && core->dataOfFilename(m_fileName) == m_projectData)
+        core->modelWritten(m_fileName);
     m_shell->contentSaved();
     const bool wasModified = isModified();
     m_modified = false;

@@ -105,6 +105,8 @@ private:
     void sceneModified();
     // open; syncFirst: a project's model out of sync with its file is read again first.
     bool openFile(const QString &fileName, bool reload, bool syncFirst);
+    // The diagram file read afresh; null, with the reason, when it does not read.
+    ProjectData *readOwnFile(QString *reason) const;
     void showTitle();
     // The scene waits until the project's reading or sync ends (or the project goes),
     // then the diagram opens as the project's when it lists it, else as its own.

@@ -135,6 +135,8 @@ LumaflwProject::LumaflwProject(LumaflowManager *manager, const QString &fileName
     });
     m_core->setEditorAccess([this](int blockNo) -> QObject * { return isEditorOpenedContainingBlock(blockNo); },
                             [this](QObject *editor) { setEditorModified(qobject_cast<Core::IEditor *>(editor)); });
+    // The project's models and the editors keep one record of each file.
+    m_core->setFileRecords(Core::DocumentManager::fileRecords());
     m_core->setFileWriting([](const QString &path, bool before) {
         if (before)
             Core::DocumentManager::expectFileChange(path);
@@ -436,11 +438,26 @@ QStringList LumaflwProject::unsavedFiles() const
 QStringList LumaflwProject::unreadFiles() const
 {
     QStringList lines;
-    for (Core::IDocument *document : openDocuments())
-        if (!document->unreadReason().isEmpty())
-            lines.append(tr("%1 no longer reads: %2 Its editor shows what the file held before; nothing is built "
-                            "from it. Mend the file, or close its editor to build without it.")
-                             .arg(QDir::toNativeSeparators(document->filePath()), document->unreadReason()));
+    QSet<QString> listed;
+    for (const QString &file : kvoFiles())
+        listed.insert(QDir::cleanPath(QFileInfo(file).absoluteFilePath()));
+    for (Core::IDocument *document : openDocuments()) {
+        // The reason ends as a sentence does, whatever gave it.
+        QString reason = document->unreadReason().trimmed();
+        if (reason.isEmpty())
+            continue;
+        if (!reason.endsWith(QLatin1Char('.')) && !reason.endsWith(QLatin1Char('!'))
+            && !reason.endsWith(QLatin1Char('?')))
+            reason += QLatin1Char('.');
+        // A listed diagram is not built around once its editor closes: the way on is the file.
+        const QString wayOn = listed.contains(QDir::cleanPath(QFileInfo(document->filePath()).absoluteFilePath()))
+                                  ? tr("Mend the file or put it back, or take it out of KVO_FILES in %1.")
+                                        .arg(QFileInfo(projectFilePath()).fileName())
+                                  : tr("Mend the file, or close its editor to build without it.");
+        lines.append(tr("%1 no longer reads: %2 Its editor shows what the file held before; nothing is built from "
+                        "it. %3")
+                         .arg(QDir::toNativeSeparators(document->filePath()), reason, wayOn));
+    }
     return lines;
 }
 

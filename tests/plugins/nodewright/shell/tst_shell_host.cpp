@@ -139,6 +139,8 @@ private slots:
     void anIncludeTheParserGivesUpOnFailsTheReading();
     void aMendedFileIsReadAgain_data();
     void aMendedFileIsReadAgain();
+    void aProjectFileShownInItsEditorIsReadByBoth_data();
+    void aProjectFileShownInItsEditorIsReadByBoth();
     void anIncludeChangedOnDiskIsBuiltAsItIsNow_data();
     void anIncludeChangedOnDiskIsBuiltAsItIsNow();
     void anIncludeThatCannotBeReadRefusesTheBuild_data();
@@ -2197,6 +2199,72 @@ void TestShellHost::aMendedFileIsReadAgain()
     QTRY_VERIFY(anyWrittenContains(written, why));
     QVERIFY(ShellHost::waitUntilEvaluated(project));
     QTRY_VERIFY(!project->projectFileRead());
+}
+
+void TestShellHost::aProjectFileShownInItsEditorIsReadByBoth_data()
+{
+    // Whether the project-file editor holds an edit, and the answer to reading the file again.
+    QTest::addColumn<bool>("edited");
+    QTest::addColumn<int>("answer");
+    QTest::newRow("unmodified") << false << int(QMessageBox::Yes);
+    QTest::newRow("edited, read again") << true << int(QMessageBox::Yes);
+    QTest::newRow("edited, kept") << true << int(QMessageBox::No);
+}
+
+// The project file is open in its editor when another program adds a diagram to it: the
+// project reads it and lists the diagram, whatever the editor is answered; the editor
+// shows the file once read again, or keeps its edit, which then asks before it is saved
+// over the file.
+void TestShellHost::aProjectFileShownInItsEditorIsReadByBoth()
+{
+    QFETCH(bool, edited);
+    QFETCH(int, answer);
+    const QString name = QStringLiteral("both_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString folder = QFileInfo(file).absolutePath();
+    m_host->write(name + QStringLiteral("/extra.kvo"), constantDiagram());
+    QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
+    QVERIFY(project);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    // The timer's 3000 ms are not waited for.
+    project->updateTimer()->setInterval(0);
+    QVERIFY(!project->kvoFiles().contains(folder + QStringLiteral("/extra.kvo")));
+    auto *editor = qobject_cast<TextEditor::BaseTextEditor *>(
+        Core::EditorManager::openEditor(file, Core::Id("Qt4.proFileEditor")));
+    QVERIFY(editor);
+    if (edited) {
+        editor->editorWidget()->setFocus();
+        editor->editorWidget()->moveCursor(QTextCursor::End);
+        QTest::keyClick(editor->editorWidget(), Qt::Key_Return);
+        QTest::keyClicks(editor->editorWidget(), QStringLiteral("# mine"));
+        QVERIFY(editor->document()->isModified());
+    }
+
+    UserPrompt::clearRecorded();
+    UserPrompt::setBoxHandler([answer](QMessageBox &box) {
+        if (box.text().contains(QStringLiteral("Do you want to reload it?")))
+            return answer;
+        return int(box.text().contains(QStringLiteral("since it was read")) ? QMessageBox::Cancel : QMessageBox::Ok);
+    });
+    const QByteArray theirs = contents(file) + "KVO_FILES += extra.kvo\n";
+    QVERIFY(changeOnDisk(file, theirs, true));
+    QTRY_VERIFY_WITH_TIMEOUT(project->kvoFiles().contains(folder + QStringLiteral("/extra.kvo")), 10000);
+    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    const bool kept = edited && answer == QMessageBox::No;
+    // The text editor asks, as it does about any change another program makes.
+    QTRY_COMPARE(boxesWith(QStringLiteral("Do you want to reload it?")).size(), 1);
+    QCOMPARE(editor->document()->isModified(), kept);
+    const QString shown = editor->editorWidget()->toPlainText();
+    QCOMPARE(shown.contains(QStringLiteral("KVO_FILES += extra.kvo")), !kept);
+    QCOMPARE(shown.contains(QStringLiteral("# mine")), kept);
+    if (!kept)
+        return;
+    // The edit was made over the file as it was: its save asks, and Cancel writes nothing.
+    editor->editorWidget()->setFocus();
+    QTest::keyClick(editor->editorWidget(), Qt::Key_S, Qt::ControlModifier);
+    QCOMPARE(boxesWith(QStringLiteral("since it was read")).size(), 1);
+    QCOMPARE(contents(file), theirs);
+    QVERIFY(editor->document()->isModified());
 }
 
 Nodewright *TestShellHost::openTogether(const QString &projectFile, const QString &diagram, bool diagramFirst,

@@ -185,6 +185,8 @@ bool FirstReadBinding::saveBindings(const QString &path, ProjectData *diagram, P
         m_fileWriting(path, false);
     if (!binding.bound)
         return false;
+    if (binding.error.isEmpty())
+        m_project->modelWritten(path);
     const QString name = m_project->diagramName(path);
     if (binding.error.isEmpty()) {
         dropUnsaved(path);

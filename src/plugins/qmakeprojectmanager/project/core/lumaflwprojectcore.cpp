@@ -64,7 +64,9 @@ LumaflwProjectCore::LumaflwProjectCore(const QString &projectFilePath, QObject *
       m_blockNumbers(new BlockNoManager(this)),
       m_archiver(new ProjectArchiver(this)),
       m_deviceLink(new ProjectDeviceLink(this)),
-      m_binding(new FirstReadBinding(this))
+      m_binding(new FirstReadBinding(this)),
+      m_records(new FileRecords),
+      m_ownRecords(m_records)
 {
     qRegisterMetaType<LumaflwProjectCore::ProjectKey>();
     auto *communicator = new InterCommunicator(this);
@@ -172,6 +174,11 @@ void LumaflwProjectCore::emitDiagramError(int blockNo)
 ProjectData *LumaflwProjectCore::dataOfFilename(const QString &fileName) const
 {
     return m_tree ? m_tree->getData(fileName) : nullptr;
+}
+
+void LumaflwProjectCore::setFileRecords(FileRecords *records)
+{
+    m_records = records ? records : m_ownRecords.get();
 }
 
 bool LumaflwProjectCore::stageProjectFiles(const QString &folder, QString *error)
@@ -659,7 +666,10 @@ QStringList LumaflwProjectCore::clashesInDiagramFiles()
             continue;
         }
         const NumberClashes::Holding holding = NumberClashes::holding(read.model);
-        m_fileHoldings.insert(read.file, {read.readPath, read.stamp, holding});
+        // The model stays as it was read: what it holds is known only from the same file.
+        const FileHolding before = m_fileHoldings.value(read.file);
+        m_fileHoldings.insert(read.file, {read.readPath, read.digest, holding,
+                                          before.readPath == read.readPath ? before.modelDigest : QByteArray()});
         holdings.insert(read.file, holding);
         read.model->erase();
         delete read.model;
@@ -676,39 +686,34 @@ QString LumaflwProjectCore::readPathOf(const QString &fileName)
 bool LumaflwProjectCore::holdingIsCurrent(const QString &fileName) const
 {
     const auto held = m_fileHoldings.constFind(fileName);
-    if (held == m_fileHoldings.cend())
+    if (held == m_fileHoldings.cend() || held->digest.isEmpty())
         return false;
     const QString readPath = readPathOf(fileName);
-    return held->readPath == readPath && held->stamp == ProFileCache::stampOf(readPath);
+    return held->readPath == readPath && m_records->holdsNow(readPath)
+        && m_records->recordOf(readPath).digest == held->digest;
+}
+
+void LumaflwProjectCore::holdNumbers(const QString &fileName, const QString &readPath, const ProjectData *model)
+{
+    const QByteArray digest = m_records->recordOf(readPath).digest;
+    m_fileHoldings.insert(fileName, {readPath, digest, NumberClashes::holding(model), digest});
 }
 
 bool LumaflwProjectCore::heldModelIsCurrent(const QString &fileName) const
 {
-    const auto read = m_modelsRead.constFind(fileName);
-    if (read == m_modelsRead.cend() || !dataOfFilename(fileName))
+    const auto held = m_fileHoldings.constFind(fileName);
+    if (!dataOfFilename(fileName) || held == m_fileHoldings.cend() || held->modelDigest.isEmpty())
         return false;
     const QString readPath = readPathOf(fileName);
-    if (read->readPath != readPath)
-        return false;
-    const FileStamp now = FileStamp::of(readPath);
-    if (read->stamp == now)
-        return true;
-    // The stamp moved but the size did not: the bytes tell.
-    if (!now.exists || now.size != read->stamp.size || read->digest.isEmpty()
-        || FileStamp::digestOfFile(readPath, now) != read->digest)
-        return false;
-    // What the model was read from is the file as it is now: an editor opened on it holds it.
-    m_modelsRead[fileName].stamp = now;
-    return true;
+    return held->readPath == readPath && m_records->holdsNow(readPath)
+        && m_records->recordOf(readPath).digest == held->modelDigest;
 }
 
-bool LumaflwProjectCore::modelReadFrom(const QString &fileName, FileStamp *readFrom) const
+void LumaflwProjectCore::modelWritten(const QString &path)
 {
-    const auto read = m_modelsRead.constFind(fileName);
-    if (read == m_modelsRead.cend() || read->readPath != fileName)
-        return false;
-    *readFrom = read->stamp;
-    return true;
+    m_records->noteAsItIsNow(path);
+    if (const ProjectData *model = dataOfFilename(path))
+        holdNumbers(path, path, model);
 }
 
 void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStringList &openedNames,
@@ -771,15 +776,10 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             continue;
         }
         ProjectData *model = read.model;
+        m_records->noteRead(read.readPath, read.stamp, read.digest);
         // What its pins mean now is written into the file before anything can change it.
-        if (m_binding->saveBindings(read.readPath, model, packs)) {
-            read.stamp = ProFileCache::stampOf(read.readPath);
-            QFile written(read.readPath);
-            const QByteArray bytes = written.open(QIODevice::ReadOnly) ? written.readAll() : QByteArray();
-            read.digest = FileStamp::digestOf(bytes);
-            if (!model->deviceCodes.isEmpty())
-                read.bytes = bytes;
-        }
+        if (m_binding->saveBindings(read.readPath, model, packs) && !model->deviceCodes.isEmpty())
+            read.bytes = FirstReadBinding::fileBytes(read.readPath);
         if (read.readPath != read.file)
             m_binding->saveBindings(read.file, packs);
         numbersBefore.insert(model, DiagramNumbers(model));
@@ -787,8 +787,7 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             m_cameIn.insert(read.file);
         if (m_cameIn.contains(read.file))
             letGo.insert(read.file, DiagramNumbers::letGoOfLabelsNamingNoOwnBlock(model));
-        m_fileHoldings.insert(read.file, {read.readPath, read.stamp, NumberClashes::holding(model)});
-        m_modelsRead.insert(read.file, {read.readPath, read.stamp, read.digest});
+        holdNumbers(read.file, read.readPath, model);
         m_tree->insertKvoData(read.file, model);
         if (!model->deviceCodes.isEmpty())
             devicesTaken = importOldDevices(read.file, read.readPath, read.bytes, model) || devicesTaken;
@@ -816,7 +815,6 @@ void LumaflwProjectCore::syncProjectData(const QStringList &kvoFiles, const QStr
             continue;
         m_tree->getData()->remove(it.key());
         m_fileHoldings.remove(it.key());
-        m_modelsRead.remove(it.key());
         m_cameIn.remove(it.key());
         if (!openedNames.contains(it.key()) && it.value()) {
             it.value()->erase();
@@ -913,7 +911,9 @@ bool LumaflwProjectCore::importOldDevices(const QString &fileName, const QString
             return false;
         }
         QString error;
-        if (!rewriteDevicesInfo(readPath, bytes, notTaken, &error))
+        if (rewriteDevicesInfo(readPath, bytes, notTaken, &error))
+            modelWritten(readPath);
+        else
             emit outputLine(coloured(QStringLiteral("#FF0000"),
                                      tr("%1: the old device list could not be rewritten (%2); the project takes its "
                                         "devices again at the next opening.")
@@ -1116,7 +1116,8 @@ QStringList LumaflwProjectCore::saveRenumberedDiagrams()
 
 bool LumaflwProjectCore::saveClosedDiagram(const QString &fileName, ProjectData *model, QString *error)
 {
-    if (m_modelsRead.contains(fileName) && !heldModelIsCurrent(fileName) && !writeOverChangedFile(fileName)) {
+    if (m_records->isKnown(readPathOf(fileName)) && !heldModelIsCurrent(fileName)
+        && !writeOverChangedFile(fileName)) {
         // Read again by the next sync, which drops what the model holds beyond the file.
         model->isSaved = false;
         *error = tr("its file changed on disk since it was read and is left as it is; it is read again.");
@@ -1126,11 +1127,10 @@ bool LumaflwProjectCore::saveClosedDiagram(const QString &fileName, ProjectData 
     if (!KvoFileProcessor::saveFileData(fileName, model, nullptr, error))
         return false;
     model->isSaved = true;
+    m_records->noteAsItIsNow(fileName);
     // The file now holds what an ".autosave" copy, read in its place, held.
     QFile::remove(fileName + QLatin1String(".autosave"));
-    const FileStamp written = ProFileCache::stampOf(fileName);
-    m_fileHoldings.insert(fileName, {fileName, written, NumberClashes::holding(model)});
-    m_modelsRead.insert(fileName, {fileName, written, FileStamp::digestOfFile(fileName, written)});
+    holdNumbers(fileName, fileName, model);
     return true;
 }
 

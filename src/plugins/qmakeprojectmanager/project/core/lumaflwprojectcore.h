@@ -4,6 +4,7 @@
 #include "compiler/numberclashes.h"
 #include "database/programsettingstable.h"
 #include "model/projectdata.h"
+#include "platform/filerecords.h"
 #include "project/core/projectkeyvalues.h"
 #include "project/core/unreaddiagrams.h"
 #include "projectfile/profilecache.h"
@@ -17,6 +18,7 @@
 #include <QString>
 
 #include <functional>
+#include <memory>
 
 class BlockNoManager;
 class FirstReadBinding;
@@ -62,13 +64,17 @@ public:
     void emitDiagramError(int blockNo);
 
     ProjectData *dataOfFilename(const QString &fileName) const;
-    // Whether the tree's model of a diagram is its file as it is now: read (or written)
-    // from the path it is read from now (its ".autosave" copy first) with that file in
-    // the state it is in now.
+    // What the IDE last read from or wrote into each file. The core's own until the IDE
+    // gives it the one its editors keep; every read and write of a diagram here renews it.
+    FileRecords *fileRecords() const { return m_records; }
+    void setFileRecords(FileRecords *records);
+    // Whether the tree's model of a diagram is its file as it is now: the path it is
+    // read from now (its ".autosave" copy first) holds what the IDE last read or wrote
+    // there. The model is that only while it is saved (isSaved).
     bool heldModelIsCurrent(const QString &fileName) const;
-    // The state the file of a diagram was in when the tree's model was read from it (or
-    // written into it); false when the model came from elsewhere (an ".autosave" copy).
-    bool modelReadFrom(const QString &fileName, FileStamp *readFrom) const;
+    // The tree's model of a diagram (or the file read in its place) was just written
+    // into path: the file's record and what the model is known to hold follow.
+    void modelWritten(const QString &path);
     // Writes the loaded diagram of that name back to where it is kept (its file here, as
     // saveClosedDiagram writes it); false when not loaded or not written.
     virtual bool saveFileWithName(const QString &fileName);
@@ -282,26 +288,24 @@ signals:
     void projectFileStateChanged();
 
 private:
-    // What a diagram file held when it was last read, by the file it was read from and
-    // that file's state on disk just before the reading.
+    // The numbers a diagram file held when it was last read, by the file they were read
+    // from and the digest of its bytes.
     struct FileHolding
     {
         QString readPath;
-        ProFileCache::Stamp stamp;
+        QByteArray digest;
         NumberClashes::Holding holding;
+        // The digest of the bytes of readPath the tree's model was read from or last
+        // written as: the file's record may move on through another reader or writer.
+        QByteArray modelDigest;
     };
-    // Whether the file of a diagram (its ".autosave" copy first) is still the one its
-    // holding was read from: same path, same state on disk.
+    // Whether the file of a diagram (its ".autosave" copy first) still holds the bytes
+    // its holding was read from.
     bool holdingIsCurrent(const QString &fileName) const;
+    // The numbers held of a diagram read from readPath, whose record is what was read.
+    void holdNumbers(const QString &fileName, const QString &readPath, const ProjectData *model);
     // The path a diagram is read from now: its ".autosave" copy first.
     static QString readPathOf(const QString &fileName);
-    // What the tree's model of a diagram was read from, and that file's state before.
-    struct ModelRead
-    {
-        QString readPath;
-        FileStamp stamp;
-        QByteArray digest; // of the bytes read: a touch or the same bytes again is no change
-    };
     void loadBlockPacks(PackFileReading &packs);
     // Drops the pack models whose file no longer holds the bytes they were read from, so
     // that loadBlockPacks reads them anew; gives the open diagrams that let go of theirs.
@@ -363,8 +367,8 @@ private:
     std::function<void(QObject *)> m_markEditorModified;
     FirstReadBinding *m_binding;
     QHash<QString, FileHolding> m_fileHoldings;
-    // Mutable: a file found to hold the bytes read under a new stamp takes that stamp.
-    mutable QHash<QString, ModelRead> m_modelsRead;
+    FileRecords *m_records;
+    std::unique_ptr<FileRecords> m_ownRecords;
     // Closed diagrams whose numbers the last sync changed, not yet written.
     QStringList m_renumberedClosed;
     // Diagrams that came into the project after it was first read, until Build saved
