@@ -92,7 +92,16 @@ SerialCommunicator::SerialCommunicator()
         else
             takeReply();
     });
-    connect(m_cutTimer, &QTimer::timeout, this, &SerialCommunicator::holdChanged);
+    m_cutTimer->setTimerType(Qt::PreciseTimer);
+    // A timer may wake a little before the deadline it was set for; the hold ends only
+    // once the deadline has passed, and is said then.
+    connect(m_cutTimer, &QTimer::timeout, this, [this] {
+        if (!m_cutUntil.hasExpired()) {
+            m_cutTimer->start(int(qMax<qint64>(1, m_cutUntil.remainingTime() + 1)));
+            return;
+        }
+        emit holdChanged();
+    });
     connect(this, &SerialCommunicator::advance, this, &SerialCommunicator::printProgress);
     connect(m_port, &SerialPort::portClosed, this, &SerialCommunicator::onPortClosed);
     connect(m_port, &SerialPort::dataReady, this, &SerialCommunicator::readMessage);
