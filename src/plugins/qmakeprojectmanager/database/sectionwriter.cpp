@@ -182,19 +182,7 @@ void SectionWriter::packBits(qint64 value, int bits, int shift, const StoredColu
     if (!checkNumber(value, 0, mostUnsigned(bits), column))
         value = 0;
     m_packed |= quint64(value) << shift;
-    if (openWalk) {
-        Field field;
-        field.kind = Field::Bits;
-        field.bits = bits;
-        field.shift = shift;
-        field.storedShift = storedShift;
-        field.column = column;
-        field.key = m_key;
-        field.keyColumn = m_keyColumn;
-        field.table = m_table;
-        field.rowId = m_rowId;
-        m_pendingBits.append(field);
-    }
+    pendBits(bits, shift, column, storedShift, {});
 }
 
 void SectionWriter::packCode(qint64 code, const QVector<int> &codes, int shift, const StoredColumn &column, int bits)
@@ -202,19 +190,26 @@ void SectionWriter::packCode(qint64 code, const QVector<int> &codes, int shift, 
     if (!checkNumber(code, 0, codes.size() - 1, column))
         code = 0;
     m_packed |= quint64(codes.at(int(code))) << shift;
-    if (openWalk) {
-        Field field;
-        field.kind = Field::Bits;
-        field.bits = bits;
-        field.shift = shift;
-        field.codes = codes;
-        field.column = column;
-        field.key = m_key;
-        field.keyColumn = m_keyColumn;
-        field.table = m_table;
-        field.rowId = m_rowId;
-        m_pendingBits.append(field);
-    }
+    pendBits(bits, shift, column, 0, codes);
+}
+
+void SectionWriter::pendBits(int bits, int shift, const StoredColumn &column, int storedShift,
+                             const QVector<int> &codes)
+{
+    if (!openWalk)
+        return;
+    Field field;
+    field.kind = Field::Bits;
+    field.bits = bits;
+    field.shift = shift;
+    field.storedShift = storedShift;
+    field.codes = codes;
+    field.column = column;
+    field.key = m_key;
+    field.keyColumn = m_keyColumn;
+    field.table = m_table;
+    field.rowId = m_rowId;
+    m_pendingBits.append(field);
 }
 
 void SectionWriter::appendPacked(int bytes)

@@ -156,6 +156,9 @@ private:
     void appendRaw(quint64 value, int bytes);
     // The field the walk is told of, when one is open.
     Field *walk(Field::Kind kind, int offset, int size, const StoredColumn *column, const QString &what = QString());
+    // A packed field of the stored row, told to the walk (when one is open) once
+    // appendPacked places its bytes.
+    void pendBits(int bits, int shift, const StoredColumn &column, int storedShift, const QVector<int> &codes);
 
     QByteArray m_data;
     bool m_bigEndian;

@@ -1,7 +1,7 @@
 #include "diskchange.h"
+#include "listedplant.h"
 #include "plantfixture.h"
-#include "shellfixture.h"
-#include "standindevice.h"
+#include "standinlink.h"
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
@@ -43,6 +43,8 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+
+using ListedPlant::contents;
 
 constexpr int NotGate = 1;
 
@@ -88,7 +90,6 @@ private:
     QString copyWithExtra(const QString &name);
     // The constant diagram labelled label with the value value.
     static QByteArray constantDiagram(const QByteArray &label, int value);
-    static QByteArray contents(const QString &path);
     // The diagram opened with a double click on its entry in the project tree.
     Nodewright *openFromTheTree(const QString &path);
     // The label of the one labelled block the editor shows.
@@ -265,9 +266,7 @@ void TestShellDiskFiles::init()
 
 void TestShellDiskFiles::cleanup()
 {
-    UserPrompt::setBoxHandler(nullptr);
-    UserPrompt::stopRecording();
-    ShellHost::closeEverything();
+    ListedPlant::endTest();
     m_device.reset();
     m_received.reset();
     m_pathWrote.clear();
@@ -286,19 +285,9 @@ QByteArray TestShellDiskFiles::constantDiagram(const QByteArray &label, int valu
         .replace("<LineDescription>Seven</LineDescription>", "<LineDescription>" + label + "</LineDescription>");
 }
 
-QByteArray TestShellDiskFiles::contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
 QString TestShellDiskFiles::copyWithExtra(const QString &name)
 {
-    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
-    m_host->write(name + QStringLiteral("/extra.kvo"), constantDiagram("Seven", 7));
-    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(),
-                  ShellHost::fixture(QStringLiteral("plant/plant.kvopro")).append("KVO_FILES += extra.kvo\n"));
-    return file;
+    return ListedPlant::copy(*m_host, name, "KVO_FILES += extra.kvo\n", {QStringLiteral("extra.kvo")});
 }
 
 Nodewright *TestShellDiskFiles::openFromTheTree(const QString &path)
@@ -955,18 +944,8 @@ bool TestShellDiskFiles::linkTheDevice(LumaflwProject *project)
         return false;
     m_device->files[FileProjectArchive] = ProjectDeviceLink::archiveEnvelope(contents(packed + QStringLiteral(".zip")), 0);
 
-    communicator->setComInterface(ComTcp);
-    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
-    communicator->tcpcomm()->connection()->port = m_device->port();
-    communicator->tcpcomm()->setStopOnlineWaitMs(10);
-    communicator->tcpcomm()->setResetWaitMs(10);
-    project->core()->deviceLink()->setSecondLength(1);
-    QSignalSpy up(communicator, &InterCommunicator::connected);
-    communicator->connectToDevice();
-    if (!QTest::qWaitFor([&] { return up.count() == 1 && m_device->hasClient(); }, 5000))
+    if (!linkToStandIn(project, *m_device))
         return false;
-    project->projectTree()->versionCompatible = true;
-    project->projectTree()->deviceCompatible = true;
     project->core()->setProjectFilesSupported(true);
     m_host->plugin->updateRunActions();
     m_host->projectExplorer->setCurrentNode(project->rootProjectNode());
@@ -1146,7 +1125,7 @@ void TestShellDiskFiles::everyPathTakesTheFileAsItIsNow()
 {
     QFETCH(QString, path);
     QFETCH(QString, change);
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    const QString name = ListedPlant::rowFolder();
     const QString projectFile = copyWithExtra(name);
     setUpForPath(path, projectFile);
     if (change == QLatin1String("link retargeted")) {
@@ -1289,7 +1268,7 @@ void TestShellDiskFiles::aClosedDiagramOpensAsItsFileIsNow()
 {
     QFETCH(QString, how);
     QFETCH(bool, againWhileOpening);
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QString name = ListedPlant::rowFolder(QString(), QStringLiteral("[^a-z]+"));
     const QByteArray nine = constantDiagram("Nine", 9);
     const QByteArray eleven = constantDiagram("Eleven", 11);
     const QByteArray last = againWhileOpening ? eleven : nine;
@@ -1350,7 +1329,7 @@ void TestShellDiskFiles::aFileThatNoLongerReadsIsNeitherBuiltNorSavedOver()
 {
     QFETCH(QString, command);
     QFETCH(int, answer);
-    const QString name = QStringLiteral("unread_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    const QString name = ListedPlant::rowFolder(QStringLiteral("unread_"));
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
     QVERIFY(project);
     const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
@@ -1464,7 +1443,7 @@ void TestShellDiskFiles::theSameBytesAskNothing()
 {
     QFETCH(QString, change);
     QFETCH(bool, edited);
-    const QString name = QStringLiteral("same_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QString name = ListedPlant::rowFolder(QStringLiteral("same_"), QStringLiteral("[^a-z]+"));
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
     QVERIFY(project);
     const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
@@ -1546,7 +1525,7 @@ void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds_data()
 void TestShellDiskFiles::saveProjectAsSaysWhatTheCopyHolds()
 {
     QFETCH(int, answer);
-    const QString name = QStringLiteral("copy_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QString name = ListedPlant::rowFolder(QStringLiteral("copy_"), QStringLiteral("[^a-z]+"));
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
     QVERIFY(project);
     const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
@@ -1610,7 +1589,7 @@ void TestShellDiskFiles::aDownloadOverAnEditedDiagramAsksFirst_data()
 void TestShellDiskFiles::aDownloadOverAnEditedDiagramAsksFirst()
 {
     QFETCH(int, answer);
-    const QString name = QStringLiteral("download_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-z]+"), "_");
+    const QString name = ListedPlant::rowFolder(QStringLiteral("download_"), QStringLiteral("[^a-z]+"));
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
     QVERIFY(project);
     const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
@@ -1783,8 +1762,7 @@ void TestShellDiskFiles::editsMeetTheFile(int answer)
     QFETCH(QString, path);
     QFETCH(QString, change);
     const Outcome alone = outcomeWithNoChange(path);
-    const QString name = QStringLiteral("edited_%1_").arg(answer)
-                         + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    const QString name = ListedPlant::rowFolder(QStringLiteral("edited_%1_").arg(answer));
     const Edited edited = openAndEdit(name, change == QLatin1String("link retargeted"));
     QVERIFY(edited.editor);
     m_writtenOutside = true;
@@ -1942,7 +1920,7 @@ void TestShellDiskFiles::aFileThatReadsAgainIsTaken()
     const bool byMode = how.startsWith(QLatin1String("mode"));
     if (byMode && ::geteuid() == 0)
         QSKIP("The superuser reads a file of mode 000.");
-    const QString name = QStringLiteral("again_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z0-9]+"), "_");
+    const QString name = ListedPlant::rowFolder(QStringLiteral("again_"), QStringLiteral("[^a-zA-Z0-9]+"));
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
     QVERIFY(project);
     const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");
@@ -2040,7 +2018,7 @@ void TestShellDiskFiles::aSavedEditDoesNotComeBackWhenTheFileIsPutBack()
 {
     QFETCH(QString, how);
     QFETCH(QString, then);
-    const QString name = QStringLiteral("back_") + QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
+    const QString name = ListedPlant::rowFolder(QStringLiteral("back_"));
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(copyWithExtra(name));
     QVERIFY(project);
     const QString extra = QFileInfo(project->projectFilePath()).absolutePath() + QStringLiteral("/extra.kvo");

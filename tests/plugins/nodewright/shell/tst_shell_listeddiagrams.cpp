@@ -1,5 +1,5 @@
-#include "shellfixture.h"
-#include "standindevice.h"
+#include "listedplant.h"
+#include "standinlink.h"
 
 #include "comm/connectionsettings.h"
 #include "comm/intercommunicator.h"
@@ -36,16 +36,15 @@ private slots:
     void orbiskIsNotPreparedAroundIt();
 
 private:
-    // The plant project copied under name, its project file with extraLines added and
-    // the diagram of one constant block written at each of files (relative to the folder).
-    QString copyPlant(const QString &name, const QByteArray &extraLines, const QStringList &files);
-    static QByteArray seven();
-    static QByteArray contents(const QString &path);
     static bool writeFile(const QString &path, const QByteArray &bytes);
     // What Build writes for a fresh opening of the plant with extra.kvo beside main.kvo
     // (withExtra) or of the plant alone.
     QByteArray freshImage(bool withExtra);
     QByteArray buildImage(LumaflwProject *project);
+    // The plant copied under name with its listed diagram as state leaves it, opened and
+    // read; a state made while the project is open is made once the project has built
+    // what a fresh opening builds. A step that fails fails the test.
+    void openInState(const QString &name, const QString &state, QString *file, QPointer<LumaflwProject> *project);
     // The command given as the user gives it; for Send the project is linked first.
     bool giveCommand(LumaflwProject *project, const QString &door);
     bool linkTheDevice(LumaflwProject *project);
@@ -136,37 +135,14 @@ void TestShellListedDiagrams::cleanup()
 {
     if (m_host->plugin->isSimulationActive())
         m_host->plugin->stopSimulation();
-    UserPrompt::setBoxHandler(nullptr);
-    UserPrompt::stopRecording();
-    ShellHost::closeEverything();
+    ListedPlant::endTest();
     m_device.reset();
-}
-
-QByteArray TestShellListedDiagrams::seven()
-{
-    return ShellHost::fixture(QStringLiteral("constant/seven.kvo"));
-}
-
-QByteArray TestShellListedDiagrams::contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool TestShellListedDiagrams::writeFile(const QString &path, const QByteArray &bytes)
 {
     QFile file(path);
     return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
-
-QString TestShellListedDiagrams::copyPlant(const QString &name, const QByteArray &extraLines, const QStringList &files)
-{
-    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
-    for (const QString &diagram : files)
-        m_host->write(name + QLatin1Char('/') + diagram, seven());
-    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(),
-                  ShellHost::fixture(QStringLiteral("plant/plant.kvopro")).append(extraLines));
-    return file;
 }
 
 QByteArray TestShellListedDiagrams::buildImage(LumaflwProject *project)
@@ -179,7 +155,7 @@ QByteArray TestShellListedDiagrams::buildImage(LumaflwProject *project)
         return ShellHost::anyWrittenContains(written, QStringLiteral("Output created"))
                || ShellHost::anyWrittenContains(written, QStringLiteral("Build failed"));
     }, ShellHost::readingBoundMs());
-    return contents(project->projectBinaryPath());
+    return ListedPlant::contents(project->projectBinaryPath());
 }
 
 QByteArray TestShellListedDiagrams::freshImage(bool withExtra)
@@ -187,8 +163,8 @@ QByteArray TestShellListedDiagrams::freshImage(bool withExtra)
     if (m_fresh.contains(withExtra))
         return m_fresh.value(withExtra);
     const QString name = withExtra ? QStringLiteral("fresh_with_extra") : QStringLiteral("fresh_plant");
-    const QString file = withExtra ? copyPlant(name, "KVO_FILES += extra.kvo\n", {QStringLiteral("extra.kvo")})
-                                   : copyPlant(name, QByteArray(), {});
+    const QString file = withExtra ? ListedPlant::copy(*m_host, name, "KVO_FILES += extra.kvo\n", {QStringLiteral("extra.kvo")})
+                                   : ListedPlant::copy(*m_host, name, QByteArray(), {});
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
     if (!project || !ShellHost::waitUntilEvaluated(project))
         return QByteArray();
@@ -200,24 +176,31 @@ QByteArray TestShellListedDiagrams::freshImage(bool withExtra)
     return image;
 }
 
+void TestShellListedDiagrams::openInState(const QString &name, const QString &state, QString *file,
+                                          QPointer<LumaflwProject> *project)
+{
+    const State s = states().value(state);
+    *file = ListedPlant::copy(*m_host, name, s.listing, s.written);
+    const QString folder = QFileInfo(*file).absolutePath();
+    if (!s.whileOpen)
+        QVERIFY(makeState(state, folder));
+    *project = ShellHost::openProjectFile(*file);
+    QVERIFY(*project);
+    QVERIFY(ShellHost::waitUntilEvaluated(*project));
+    if (s.whileOpen) {
+        QCOMPARE(buildImage(*project), freshImage(true));
+        QVERIFY(makeState(state, folder));
+    }
+}
+
 bool TestShellListedDiagrams::linkTheDevice(LumaflwProject *project)
 {
     InterCommunicator *communicator = project->communicator();
     if (m_device && m_device->hasClient() && communicator->isConnected())
         return true;
     m_device = std::make_unique<StandInDevice>();
-    communicator->setComInterface(ComTcp);
-    communicator->tcpcomm()->connection()->host = QStringLiteral("127.0.0.1");
-    communicator->tcpcomm()->connection()->port = m_device->port();
-    communicator->tcpcomm()->setStopOnlineWaitMs(10);
-    communicator->tcpcomm()->setResetWaitMs(10);
-    project->core()->deviceLink()->setSecondLength(1);
-    QSignalSpy up(communicator, &InterCommunicator::connected);
-    communicator->connectToDevice();
-    if (!QTest::qWaitFor([&] { return up.count() == 1 && m_device->hasClient(); }, 5000))
+    if (!linkToStandIn(project, *m_device))
         return false;
-    project->projectTree()->versionCompatible = true;
-    project->projectTree()->deviceCompatible = true;
     m_host->plugin->updateRunActions();
     return ShellHost::commandAction("ProjectExplorer.Run")->isEnabled();
 }
@@ -288,21 +271,15 @@ void TestShellListedDiagrams::aListedDiagramThatDoesNotReadIsNeverBuiltAround()
     const QByteArray whole = freshImage(true);
     const QByteArray expected = putBack ? whole : freshImage(false);
     QVERIFY(!whole.isEmpty() && !expected.isEmpty());
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
-    const QString file = copyPlant(name, s.listing, s.written);
-    const QString folder = QFileInfo(file).absolutePath();
-    if (!s.whileOpen)
-        QVERIFY(makeState(state, folder));
-
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
-    QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
-    QVERIFY(project);
-    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    QString file;
+    QPointer<LumaflwProject> project;
+    openInState(ListedPlant::rowFolder(), state, &file, &project);
+    if (QTest::currentTestFailed())
+        return;
+    const QString folder = QFileInfo(file).absolutePath();
     const QString said = QStringLiteral("%1 is listed in the project but cannot be read").arg(s.named);
-    if (s.whileOpen) {
-        QCOMPARE(buildImage(project), whole);
-        QVERIFY(makeState(state, folder));
-    } else {
+    if (!s.whileOpen) {
         // Said once at opening, and the tree does not list it as a diagram to open.
         QTRY_COMPARE(linesWith(written, said), 1);
         QCoreApplication::processEvents();
@@ -338,7 +315,7 @@ void TestShellListedDiagrams::aListedDiagramThatDoesNotReadIsNeverBuiltAround()
             QVERIFY(writeFile(file, ShellHost::fixture(QStringLiteral("plant/plant.kvopro"))
                                         .append("KVO_FILES += \"extra diagram.kvo\"\n")));
         else
-            QVERIFY(writeFile(folder + QStringLiteral("/extra.kvo"), seven()));
+            QVERIFY(writeFile(folder + QStringLiteral("/extra.kvo"), ListedPlant::seven()));
     } else {
         QVERIFY(writeFile(file, ShellHost::fixture(QStringLiteral("plant/plant.kvopro"))));
     }
@@ -346,7 +323,7 @@ void TestShellListedDiagrams::aListedDiagramThatDoesNotReadIsNeverBuiltAround()
     written.clear();
     QVERIFY(giveCommand(project, door));
     QTRY_VERIFY_WITH_TIMEOUT(ShellHost::anyWrittenContains(written, QStringLiteral("Output created")), 20000);
-    QCOMPARE(contents(project->projectBinaryPath()), expected);
+    QCOMPARE(ListedPlant::contents(project->projectBinaryPath()), expected);
     QVERIFY(!ShellHost::anyWrittenContains(written, QStringLiteral("cannot be read")));
     if (door == QLatin1String("Start")) {
         QTRY_VERIFY(m_host->plugin->isSimulationActive());
@@ -378,8 +355,8 @@ void TestShellListedDiagrams::aPatternThatMatchesNothingNamesNoFile()
     QFETCH(bool, matches);
     const QByteArray expected = freshImage(matches);
     QVERIFY(!expected.isEmpty());
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
-    const QString file = copyPlant(name, listing, matches ? QStringList{QStringLiteral("extra.kvo")} : QStringList());
+    const QString name = ListedPlant::rowFolder();
+    const QString file = ListedPlant::copy(*m_host, name, listing, matches ? QStringList{QStringLiteral("extra.kvo")} : QStringList());
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
     QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
     QVERIFY(project);
@@ -403,20 +380,15 @@ void TestShellListedDiagrams::orbiskIsNotPreparedAroundIt()
 {
     QFETCH(QString, state);
     const State s = states().value(state);
-    const QString name = QStringLiteral("orbisk_") + QString(state).replace(QLatin1Char(' '), QLatin1Char('_'));
-    const QString file = copyPlant(name, s.listing, s.written);
-    const QString folder = QFileInfo(file).absolutePath();
-    if (!s.whileOpen)
-        QVERIFY(makeState(state, folder));
     QSignalSpy written(Core::MessageManager::instance(), &Core::MessageManager::messageWritten);
-    QPointer<LumaflwProject> project = ShellHost::openProjectFile(file);
-    QVERIFY(project);
-    QVERIFY(ShellHost::waitUntilEvaluated(project));
+    QString file;
+    QPointer<LumaflwProject> project;
+    openInState(QStringLiteral("orbisk_") + QString(state).replace(QLatin1Char(' '), QLatin1Char('_')), state, &file,
+                &project);
+    if (QTest::currentTestFailed())
+        return;
+    const QString folder = QFileInfo(file).absolutePath();
     const QString said = QStringLiteral("%1 is listed in the project but cannot be read").arg(s.named);
-    if (s.whileOpen) {
-        QCOMPARE(buildImage(project), freshImage(true));
-        QVERIFY(makeState(state, folder));
-    }
     // Said once the project has read it as it is now (the reading a change on disk
     // starts, or the next build's).
     if (s.whileOpen)
@@ -451,7 +423,7 @@ void TestShellListedDiagrams::orbiskIsNotPreparedAroundIt()
 
     // Put back: read by the next reading (Build's), then prepared.
     QVERIFY(removeFolderOrFile(folder + QStringLiteral("/extra.kvo")));
-    QVERIFY(writeFile(folder + QStringLiteral("/extra.kvo"), seven()));
+    QVERIFY(writeFile(folder + QStringLiteral("/extra.kvo"), ListedPlant::seven()));
     QCOMPARE(buildImage(project), freshImage(true));
     m_host->projectExplorer->setCurrentNode(project->rootProjectNode());
     QVERIFY(prepare->isEnabled());

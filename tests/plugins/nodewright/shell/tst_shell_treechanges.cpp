@@ -1,4 +1,4 @@
-#include "shellfixture.h"
+#include "listedplant.h"
 
 #include <coreplugin/documentmodel.h>
 #include <coreplugin/messagemanager.h>
@@ -32,7 +32,6 @@ private slots:
 private:
     // Every file and folder below folder, by its path from there, with its bytes.
     static QMap<QString, QByteArray> snapshot(const QString &folder);
-    static QByteArray contents(const QString &path);
     // The tree's entry for action taken on the node it is asked on, the dialogs it opens
     // answered; false when the entry is not offered.
     bool takeAction(LumaflwProject *project, const QString &action, const QString &folder, const QString &elsewhere);
@@ -80,10 +79,7 @@ void TestShellTreeChanges::init()
 
 void TestShellTreeChanges::cleanup()
 {
-    UserPrompt::setBoxHandler(nullptr);
-    UserPrompt::setDialogHandler(nullptr);
-    UserPrompt::stopRecording();
-    ShellHost::closeEverything();
+    ListedPlant::endTest();
 }
 
 QMap<QString, QByteArray> TestShellTreeChanges::snapshot(const QString &folder)
@@ -95,15 +91,9 @@ QMap<QString, QByteArray> TestShellTreeChanges::snapshot(const QString &folder)
         // The project databases are the projects' own, written as they are read.
         if (it.fileName().contains(QLatin1String(".data")))
             continue;
-        files.insert(QDir(folder).relativeFilePath(path), it.fileInfo().isDir() ? QByteArray("<folder>") : contents(path));
+        files.insert(QDir(folder).relativeFilePath(path), it.fileInfo().isDir() ? QByteArray("<folder>") : ListedPlant::contents(path));
     }
     return files;
-}
-
-QByteArray TestShellTreeChanges::contents(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 bool TestShellTreeChanges::takeAction(LumaflwProject *project, const QString &action, const QString &folder,
@@ -171,13 +161,10 @@ void TestShellTreeChanges::everyTreeChangeAsksFirst()
 {
     QFETCH(QString, action);
     QFETCH(bool, save);
-    const QString name = QString::fromLatin1(QTest::currentDataTag()).replace(QRegularExpression("[^a-zA-Z]+"), "_");
-    const QString file = m_host->copyProject(QStringLiteral("plant"), name);
+    const QString name = ListedPlant::rowFolder();
+    const QString file = ListedPlant::copy(*m_host, name, "KVO_FILES += extra.kvo\n",
+                                           {QStringLiteral("extra.kvo"), QStringLiteral("spare.kvo")});
     const QString folder = QFileInfo(file).absolutePath();
-    m_host->write(name + QStringLiteral("/extra.kvo"), ShellHost::fixture(QStringLiteral("constant/seven.kvo")));
-    m_host->write(name + QStringLiteral("/spare.kvo"), ShellHost::fixture(QStringLiteral("constant/seven.kvo")));
-    m_host->write(name + QLatin1Char('/') + QFileInfo(file).fileName(),
-                  ShellHost::fixture(QStringLiteral("plant/plant.kvopro")).append("KVO_FILES += extra.kvo\n"));
     const QString elsewhere = m_host->write(name + QStringLiteral("_elsewhere/page.kvo"),
                                             ShellHost::fixture(QStringLiteral("packs/olderlinks.kvo")))
                                   .section(QLatin1Char('/'), 0, -2);
@@ -230,7 +217,7 @@ void TestShellTreeChanges::everyTreeChangeAsksFirst()
         QVERIFY(editor->document()->isModified());
         QVERIFY(editor->textDocument()->plainText().endsWith(typed));
     } else {
-        const QByteArray text = contents(file);
+        const QByteArray text = ListedPlant::contents(file);
         QVERIFY2(text.contains(typed.toUtf8()), text.constData());
         QVERIFY(!editor->document()->isModified());
         const QString extra = folder + QStringLiteral("/extra.kvo");

@@ -1,4 +1,5 @@
 #include "../../compiler/compilefixture.h"
+#include "everysectionproject.h"
 #include "tablesetrows.h"
 
 #include "compiler/kvocompiler.h"
@@ -34,38 +35,8 @@
 namespace {
 
 using Field = SectionWriter::Field;
+using namespace EverySection;
 using namespace TableSetRows;
-
-// A CPU model of the catalogue whose device runs every section of the image.
-int modelWithEverySection()
-{
-    const QMap<int, pProductFeature_t *> models = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
-    for (auto it = models.cbegin(); it != models.cend(); ++it) {
-        if (!DeviceConfigReader::isMainDevice(it.value()))
-            continue;
-        bool all = true;
-        for (ImageSection section : KvoCompiler::imageSections())
-            all = all && KvoCompiler::deviceHasSection(section, it.value());
-        if (all)
-            return it.key();
-    }
-    return CompileFixture::DefaultCpu;
-}
-
-// A digital input labelled "in5" (block 5) and a digital output (block 40).
-QByteArray diagramText()
-{
-    ProjectData diagram;
-    BlockLoadData_t *input = CompileFixture::makeBlock(28, 5);
-    input->lineDescription = QStringLiteral("in5");
-    diagram.addBlock(input);
-    diagram.addBlock(CompileFixture::makeBlock(29, 40));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), &diagram, &buffer);
-    diagram.erase();
-    return buffer.data();
-}
 
 QList<TableData *> tableObjects(LumaflwProjectCore &core)
 {
@@ -83,7 +54,7 @@ class ValidProjectTemplate
 public:
     ValidProjectTemplate()
     {
-        write(QStringLiteral("main.kvo"), diagramText());
+        write(QStringLiteral("main.kvo"), inputAndOutputDiagram(QStringLiteral("in5")));
         write(QStringLiteral("p.kvopro"), "KVO_FILES += main.kvo\n");
         LumaflwProjectCore earlier(m_dir.filePath(QStringLiteral("p.kvopro")));
         earlier.projectTree()->mainDeviceCode = modelWithEverySection();
@@ -111,43 +82,29 @@ const ValidProjectTemplate &validTemplate()
 
 // A copy of the valid project whose database `change` alters before the project is
 // opened as a user opens it; its Output kept as the pane shows it.
-class FieldProject
+class FieldProject : public EverySection::Project
 {
 public:
     explicit FieldProject(const std::function<void(TableData &database)> &change = {})
     {
         for (const QString &name : QDir(validTemplate().path()).entryList(QDir::Files))
-            QFile::copy(QDir(validTemplate().path()).filePath(name), m_dir.filePath(name));
+            QFile::copy(QDir(validTemplate().path()).filePath(name), filePath(name));
         if (change) {
             LumaflwProjectCore earlier(projectFile());
             change(*earlier.projectTree()->registerTable);
         }
-        m_core = std::make_unique<LumaflwProjectCore>(projectFile());
-        m_core->projectTree()->mainDeviceCode = modelWithEverySection();
-        QObject::connect(m_core.get(), &LumaflwProjectCore::outputLine, [this](const QString &line) {
-            m_output.append(QTextDocumentFragment::fromHtml(line).toPlainText());
-        });
-        m_core->syncProjectData({m_dir.filePath(QStringLiteral("main.kvo"))}, {}, nullptr);
+        open();
     }
 
-    QString projectFile() const { return m_dir.filePath(QStringLiteral("p.kvopro")); }
-    LumaflwProjectCore &core() const { return *m_core; }
-    QStringList takeOutput() { return std::exchange(m_output, {}); }
     // The image of the format (empty when Build refused) and every field its section
     // writers wrote.
     QByteArray build(int format, QList<Field> *fields)
     {
         SectionWriter::FieldWalk walk;
-        m_core->setFirmwareMajor(quint8(format));
-        const bool built = m_core->buildImage();
+        const QByteArray image = Project::build(format);
         *fields = walk.fields();
-        return built ? m_core->deviceImage() : QByteArray();
+        return image;
     }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<LumaflwProjectCore> m_core;
-    QStringList m_output;
 };
 
 // One stored field, the same in every build: its table, column, row key and place in
@@ -180,25 +137,6 @@ QList<Field> storedFields(int format)
             && std::none_of(stored.cbegin(), stored.cend(), [&field](const Field &f) { return sameField(f, field); }))
             stored << field;
     return stored;
-}
-
-// A text of `length` characters of Latin-1, beyond ASCII too.
-QString latin1Text(int length)
-{
-    const QString letters = QStringLiteral("\u00c4bcdefghijklmnopqrstuvwxyz\u00d60123456789");
-    QString text;
-    text.reserve(length);
-    for (int i = 0; i < length; ++i)
-        text.append(letters.at(i % letters.size()));
-    return text;
-}
-
-QString hexBytes(int count)
-{
-    QStringList pieces;
-    for (int i = 0; i < count; ++i)
-        pieces << QStringLiteral("%1").arg((i * 37 + 11) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-    return pieces.join(QLatin1Char(' '));
 }
 
 // The values a field is given: at its width, one past it, and beyond Latin-1 where it

@@ -1,4 +1,5 @@
 #include "../../compiler/compilefixture.h"
+#include "everysectionproject.h"
 #include "tablesetrows.h"
 
 #include "compiler/kvocompiler.h"
@@ -23,48 +24,21 @@
 
 namespace {
 
+using namespace EverySection;
 using namespace TableSetRows;
 
 // What a value written into a field is, for the checks of its build.
 enum class Fit { AtLimit, OnePast, BeyondLatin1, Unreadable };
 
-// A CPU model of the catalogue whose device runs every section of the image.
-int modelWithEverySection()
-{
-    const QMap<int, pProductFeature_t *> models = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
-    for (auto it = models.cbegin(); it != models.cend(); ++it) {
-        if (!DeviceConfigReader::isMainDevice(it.value()))
-            continue;
-        bool all = true;
-        for (ImageSection section : KvoCompiler::imageSections())
-            all = all && KvoCompiler::deviceHasSection(section, it.value());
-        if (all)
-            return it.key();
-    }
-    return CompileFixture::DefaultCpu;
-}
-
-// The text of a diagram of a digital input (block 5) and a digital output (block 40).
-QByteArray inputAndOutputDiagram()
-{
-    ProjectData diagram;
-    diagram.addBlock(CompileFixture::makeBlock(28, 5));
-    diagram.addBlock(CompileFixture::makeBlock(29, 40));
-    QBuffer buffer;
-    buffer.open(QIODevice::WriteOnly);
-    KvoFileProcessor::saveFileData(QStringLiteral("main.kvo"), &diagram, &buffer);
-    diagram.erase();
-    return buffer.data();
-}
-
-// A project of one diagram (blocks 5 and 40) whose database an earlier version filled: `fill` writes rows straight into the database; the project is then opened again
-// as a user opens it, its Output kept.
-class StoredProject
+// A project of one diagram (blocks 5 and 40) whose database an earlier version filled:
+// `fill` writes rows straight into the database; the project is then opened again as a
+// user opens it, its Output kept.
+class StoredProject : public EverySection::Project
 {
 public:
     explicit StoredProject(const std::function<void(LumaflwProjectCore &)> &fill)
     {
-        QFile main(m_dir.filePath(QStringLiteral("main.kvo")));
+        QFile main(filePath(QStringLiteral("main.kvo")));
         main.open(QIODevice::WriteOnly);
         main.write(inputAndOutputDiagram());
         main.close();
@@ -72,29 +46,8 @@ public:
             LumaflwProjectCore earlier(projectFile());
             fill(earlier);
         }
-        m_core = std::make_unique<LumaflwProjectCore>(projectFile());
-        m_core->projectTree()->mainDeviceCode = modelWithEverySection();
-        QObject::connect(m_core.get(), &LumaflwProjectCore::outputLine, [this](const QString &line) {
-            m_output.append(QTextDocumentFragment::fromHtml(line).toPlainText());
-        });
-        m_core->syncProjectData({m_dir.filePath(QStringLiteral("main.kvo"))}, {}, nullptr);
+        open();
     }
-
-    QString projectFile() const { return m_dir.filePath(QStringLiteral("p.kvopro")); }
-    LumaflwProjectCore &core() const { return *m_core; }
-    QStringList output() const { return m_output; }
-    void clearOutput() { m_output.clear(); }
-    // The device image of the format, or empty when Build refused.
-    QByteArray build(int format)
-    {
-        m_core->setFirmwareMajor(quint8(format));
-        return m_core->buildImage() ? m_core->deviceImage() : QByteArray();
-    }
-
-private:
-    QTemporaryDir m_dir;
-    std::unique_ptr<LumaflwProjectCore> m_core;
-    QStringList m_output;
 };
 
 ModelTableSet *tableSet(LumaflwProjectCore &core, const QString &caption)
@@ -103,24 +56,6 @@ ModelTableSet *tableSet(LumaflwProjectCore &core, const QString &caption)
         if (set->caption(0) == caption)
             return set;
     return nullptr;
-}
-
-// A text of `length` characters, the first of them beyond ASCII but within Latin-1.
-QString latin1Text(int length)
-{
-    const QString letters = QStringLiteral("\u00c4bcdefghijklmnopqrstuvwxyz\u00d60123456789");
-    QString text;
-    for (int i = 0; i < length; ++i)
-        text.append(letters.at(i % letters.size()));
-    return text;
-}
-
-QString hexBytes(int count)
-{
-    QStringList pieces;
-    for (int i = 0; i < count; ++i)
-        pieces << QStringLiteral("%1").arg((i * 37 + 11) & 0xFF, 2, 16, QLatin1Char('0')).toUpper();
-    return pieces.join(QLatin1Char(' '));
 }
 
 // Row 1 of every table of the set, as an earlier version stored it, the value given in
