@@ -5,7 +5,7 @@
 #include <QRegularExpression>
 
 // The plant project with diagrams beside main.kvo, copied as the tests of what its
-// project file lists copy it, and what they end each test function with.
+// project file lists copy it, and the host those tests run in.
 namespace ListedPlant {
 
 // The diagram of one constant block of the value 7, labelled "Seven".
@@ -51,3 +51,24 @@ inline void endTest()
 }
 
 } // namespace ListedPlant
+
+// A test case in the IDE host, made and shown once: each test function's boxes are
+// recorded, and it ends as endTest() ends it. A test that starts or ends with more
+// declares its own init() or cleanup() around these.
+class ListedPlantTest : public QObject
+{
+    Q_OBJECT
+
+protected slots:
+    void initTestCase()
+    {
+        m_host = std::make_unique<ShellHost>();
+        QVERIFY(m_host->showActive());
+    }
+    void cleanupTestCase() { m_host.reset(); }
+    void init() { UserPrompt::startRecording(); }
+    void cleanup() { ListedPlant::endTest(); }
+
+protected:
+    std::unique_ptr<ShellHost> m_host;
+};

@@ -50,13 +50,10 @@ constexpr int NotGate = 1;
 
 // What an editor shows of a diagram is its file as it is on disk: opened, read again,
 // built and saved, whatever another program did to the file meanwhile.
-class TestShellDiskFiles : public QObject
+class TestShellDiskFiles : public ListedPlantTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
     void cleanup();
     void everyPathTakesTheFileAsItIsNow_data();
     void everyPathTakesTheFileAsItIsNow();
@@ -224,7 +221,6 @@ private:
     // imageOfAFreshOpening, once for each contents of extra.kvo.
     QByteArray freshImageOf(const QString &name, const QByteArray &extra);
 
-    std::unique_ptr<ShellHost> m_host;
     QHash<QByteArray, QByteArray> m_freshImages;
     QHash<QString, Outcome> m_noChange;
     std::unique_ptr<StandInDevice> m_device;
@@ -248,25 +244,9 @@ private:
 
 const QByteArray TestShellDiskFiles::FolderInItsPlace = QByteArray("\0a folder", 10);
 
-void TestShellDiskFiles::initTestCase()
-{
-    m_host = std::make_unique<ShellHost>();
-    QVERIFY(m_host->showActive());
-}
-
-void TestShellDiskFiles::cleanupTestCase()
-{
-    m_host.reset();
-}
-
-void TestShellDiskFiles::init()
-{
-    UserPrompt::startRecording();
-}
-
 void TestShellDiskFiles::cleanup()
 {
-    ListedPlant::endTest();
+    ListedPlantTest::cleanup();
     m_device.reset();
     m_received.reset();
     m_pathWrote.clear();

@@ -20,12 +20,10 @@
 // A diagram the project file lists that is missing or does not read is never built
 // around: Build, Start and Send refuse, naming it and the way on, and the opening says
 // it once. A pattern that matches nothing names no file.
-class TestShellListedDiagrams : public QObject
+class TestShellListedDiagrams : public ListedPlantTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
     void init();
     void cleanup();
     void aListedDiagramThatDoesNotReadIsNeverBuiltAround_data();
@@ -52,7 +50,6 @@ private:
     static QStringList plainLines(const QSignalSpy &written);
     static int linesWith(const QSignalSpy &written, const QString &text);
 
-    std::unique_ptr<ShellHost> m_host;
     std::unique_ptr<StandInDevice> m_device;
     QHash<bool, QByteArray> m_fresh;
 };
@@ -114,20 +111,9 @@ bool removeFolderOrFile(const QString &path)
 }
 } // namespace
 
-void TestShellListedDiagrams::initTestCase()
-{
-    m_host = std::make_unique<ShellHost>();
-    QVERIFY(m_host->showActive());
-}
-
-void TestShellListedDiagrams::cleanupTestCase()
-{
-    m_host.reset();
-}
-
 void TestShellListedDiagrams::init()
 {
-    UserPrompt::startRecording();
+    ListedPlantTest::init();
     UserPrompt::setScriptedAnswer(QMessageBox::Ok);
 }
 
@@ -135,7 +121,7 @@ void TestShellListedDiagrams::cleanup()
 {
     if (m_host->plugin->isSimulationActive())
         m_host->plugin->stopSimulation();
-    ListedPlant::endTest();
+    ListedPlantTest::cleanup();
     m_device.reset();
 }
 

@@ -18,14 +18,10 @@
 // project file has unsaved text in its editor: the question about that text comes before
 // anything changes on disk; Cancel leaves the folders and the project as they were, and
 // what the Output says is what was done.
-class TestShellTreeChanges : public QObject
+class TestShellTreeChanges : public ListedPlantTest
 {
     Q_OBJECT
 private slots:
-    void initTestCase();
-    void cleanupTestCase();
-    void init();
-    void cleanup();
     void everyTreeChangeAsksFirst_data();
     void everyTreeChangeAsksFirst();
 
@@ -35,8 +31,6 @@ private:
     // The tree's entry for action taken on the node it is asked on, the dialogs it opens
     // answered; false when the entry is not offered.
     bool takeAction(LumaflwProject *project, const QString &action, const QString &folder, const QString &elsewhere);
-
-    std::unique_ptr<ShellHost> m_host;
 };
 
 namespace {
@@ -60,27 +54,6 @@ int newKvoFile(QDialog &dialog, const QString &name, const QString &folder)
     return int(QDialog::Accepted);
 }
 } // namespace
-
-void TestShellTreeChanges::initTestCase()
-{
-    m_host = std::make_unique<ShellHost>();
-    QVERIFY(m_host->showActive());
-}
-
-void TestShellTreeChanges::cleanupTestCase()
-{
-    m_host.reset();
-}
-
-void TestShellTreeChanges::init()
-{
-    UserPrompt::startRecording();
-}
-
-void TestShellTreeChanges::cleanup()
-{
-    ListedPlant::endTest();
-}
 
 QMap<QString, QByteArray> TestShellTreeChanges::snapshot(const QString &folder)
 {
