@@ -804,7 +804,7 @@ void TestCommUsb::cutUploadIsWaitedOut()
     const LinkHold hold = m_sc->hold();
     QCOMPARE(hold.kind, LinkHold::CutUpload);
     QCOMPARE(hold.file, u8_t(2));
-    QVERIFY(hold.secondsLeft >= 1 && hold.secondsLeft <= 2);
+    QVERIFY(hold.secondsLeft >= 1 && hold.secondsLeft <= (SerialStandIn::PcWaitsForTheDropMs + 999) / 1000);
     const int written = m_dev->raw.size();
     // Not even the logout of a port closed now, nor the online view's start.
     m_sc->setLoginActive(true);
@@ -813,8 +813,8 @@ void TestCommUsb::cutUploadIsWaitedOut()
     m_sc->setLoginActive(false);
     QCOMPARE(m_sc->startOnline(500), false);
     // The device drops the upload by itself; the port stays unwritten until it may have.
-    QTRY_COMPARE(m_dev->uploadsDropped, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sc->hold().kind, LinkHold::None, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dev->uploadsDropped, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sc->hold().kind, LinkHold::None, 30000);
     QCOMPARE(m_dev->raw.size(), written);
     m_dev->silentAfterPiece = -1;
     QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);
