@@ -112,14 +112,7 @@ void TestCommUsb::init()
     m_dev = new SerialStandIn;
     QVERIFY(m_dev->start());
     m_sc = SerialCommunicator::instance();
-    SerialCommunicator::Timings t;
-    t.commandMs = 100;
-    t.uploadSilenceMs = 150;
-    t.replyMs = 500;
-    t.stopOnlineWaitMs = 10;
-    t.openSettleMs = 20;
-    t.closeSettleMs = 5;
-    m_sc->setTimings(t);
+    SerialStandIn::useAnsweringTimings();
     QVERIFY(m_sc->openport(m_dev->pcPort()));
 }
 
@@ -219,6 +212,9 @@ void TestCommUsb::replies()
 
 void TestCommUsb::replyWithoutLineEndTakenAfterTimer()
 {
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.replyMs = 500;
+    m_sc->setTimings(t);
     QSignalSpy msg(m_sc, &SerialCommunicator::messageReceived);
     m_sc->sendCommand(SerialMac);
     QTRY_VERIFY(!m_dev->commands.isEmpty());
@@ -542,6 +538,9 @@ void TestCommUsb::downloadEndsWithItsOwnLine()
 
 void TestCommUsb::downloadStalledPartIsPoked()
 {
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = 100;
+    m_sc->setTimings(t);
     m_dev->files.insert(1, pattern(300));
     m_dev->answerParts = false;
     m_sc->getFile(1);
