@@ -61,14 +61,16 @@ inline QList<QPair<Choice, QStringList>> fieldsByChoice(QWidget *root, QWidget *
     return reached;
 }
 
+// Whether a door tried with a marker is used once more with the field's own text back:
+// a door whose use outlasts it (a file opened) leaves the window as it was.
+enum class Reuse { No, WithOwnText };
+
 // The doors that carry the field: those whose pieces change when its text is `marker`
-// in place of its own; with `useAgain`, each used once more with its own text back (a
-// door whose use outlasts it, as a file opened). All of them when none does or the field
-// is no line edit, so that the walk shows it. `use(door)` uses one and returns what it
-// carried.
+// in place of its own. All of them when none does or the field is no line edit, so that
+// the walk shows it. `use(door)` uses one and returns what it carried.
 template <typename Use>
 QStringList doorsCarrying(QWidget *field, const QStringList &doors, const QString &marker, Use use,
-                          bool useAgain = false)
+                          Reuse reuse = Reuse::No)
 {
     QStringList own;
     if (auto *edit = qobject_cast<QLineEdit *>(field)) {
@@ -78,7 +80,7 @@ QStringList doorsCarrying(QWidget *field, const QStringList &doors, const QStrin
             edit->setText(marker);
             const Carried marked = use(door);
             edit->setText(was);
-            if (useAgain)
+            if (reuse == Reuse::WithOwnText)
                 use(door);
             if (before != marked)
                 own << door;
@@ -120,7 +122,7 @@ inline void addRow(const WalkRow &row, const QString &label = QString())
         << row;
 }
 
-// How a row is named: by the field's path, or by its caption before it.
+// How a row names its field: by its path, or by its caption and then its path.
 enum class Naming { ByPath, ByCaption };
 
 // Makes each choice and adds the rows of the fields it reaches, every way out of each,

@@ -12,7 +12,6 @@
 #include "userprompt/userprompt.h"
 #include "windowwalk.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -98,9 +97,11 @@ void TestFennickEveryField::everyFieldIsSentAsTyped_data()
     Updater updater;
     QVERIFY2(updater.ready, "the port did not open");
     QWidget *root = updater.window.get();
-    for (QWidget *field : editableFields(*root))
-        for (const WalkRow &row : rowsLeaving(root, field, {Choice(), pathOf(root, field), Doors, Leave::Tab, PageSwitch()}))
+    for (QWidget *field : editableFields(*root)) {
+        const WalkRow base{Choice(), pathOf(root, field), Doors, Leave::Tab, PageSwitch()};
+        for (const WalkRow &row : rowsLeaving(root, field, base))
             addRow(row);
+    }
 }
 
 // The text typed into the field reaches the device as typed when SEND is used, or is

@@ -13,7 +13,6 @@
 #include "orbisk/lumaflwproject.h"
 #include "orbisk/mainwindow.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -113,7 +112,7 @@ void TestOrbiskEveryField::everyConnectionFieldIsCarriedAsTyped_data()
         return configurator.press({door}, configurator.socks.dials.size());
     };
     addRowsReached(root, fieldsByChoice(root, configurator.page()), [&press](QWidget *field) {
-        return doorsCarrying(field, Doors, QStringLiteral("10.0.0.9"), press, true);
+        return doorsCarrying(field, Doors, QStringLiteral("10.0.0.9"), press, Reuse::WithOwnText);
     });
 }
 

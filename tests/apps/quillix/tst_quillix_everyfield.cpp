@@ -11,7 +11,6 @@
 #include "userprompt/userprompt.h"
 #include "windowwalk.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
