@@ -54,6 +54,13 @@ QSettings localeSettings()
     return QSettings(QSettings::IniFormat, QSettings::UserScope, "CORVANTA", "LocaleSettings");
 }
 
+// Whether text holds line as a whole line: the port's path in "Port ... opened" may hold
+// any few letters.
+bool hasLine(const QString &text, const QString &line)
+{
+    return text.split(QRegularExpression(QStringLiteral("[\r\n]"))).contains(line);
+}
+
 QStringList comboItems(QComboBox *combo)
 {
     QStringList items;
@@ -307,7 +314,7 @@ void TestMainWindow::repeatedPasswordIsNotLogged()
         line->setText("AT+PASSWORD=hunter2");
         QTest::keyClick(line, Qt::Key_Return);
         auto *console = window.findChild<QTextEdit *>("textEdit");
-        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("OK"); }, 3000));
+        QVERIFY(QTest::qWaitFor([&] { return hasLine(console->toPlainText(), "OK"); }, 3000));
         QVERIFY(console->toPlainText().contains("AT+PASSWORD=****"));
         QVERIFY(!console->toPlainText().contains("hunter2"));
         QTest::mouseClick(window.findChild<QPushButton *>("portClose"), Qt::LeftButton);
@@ -315,7 +322,7 @@ void TestMainWindow::repeatedPasswordIsNotLogged()
     QFile log(path);
     QVERIFY(log.open(QIODevice::ReadOnly));
     const QByteArray logged = log.readAll();
-    QVERIFY(logged.contains("OK"));
+    QVERIFY(hasLine(QString::fromUtf8(logged), "OK"));
     QVERIFY(!logged.contains("hunter2"));
 }
 
@@ -355,12 +362,12 @@ void TestMainWindow::echoSplitAnywhereIsNotLogged()
         auto *console = window.findChild<QTextEdit *>("textEdit");
         // The end of an earlier answer and the echo's first piece; then the rest.
         device.write("READY\r\n" + echo.left(split));
-        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("READY"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return hasLine(console->toPlainText(), "READY"); }, 10000));
         device.write(echo.mid(split) + "\r\nOK\r\n");
-        QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("OK"); }, 10000));
+        QVERIFY(QTest::qWaitFor([&] { return hasLine(console->toPlainText(), "OK"); }, 10000));
         const QString shown = console->toPlainText();
         QVERIFY2(!shown.contains("4321"), qPrintable(shown));
-        QCOMPARE(shown.count(masked), 2); // its own echo line and the device's
+        QVERIFY2(shown.count(masked) == 2, qPrintable(shown)); // its own echo line and the device's
         QTest::mouseClick(window.findChild<QPushButton *>("portClose"), Qt::LeftButton);
     }
     QFile log(path);
@@ -368,7 +375,7 @@ void TestMainWindow::echoSplitAnywhereIsNotLogged()
     const QString logged = QString::fromUtf8(log.readAll());
     QVERIFY2(!logged.contains("4321"), qPrintable(logged));
     QCOMPARE(logged.count(masked), 2);
-    QVERIFY(logged.contains("READY") && logged.contains("OK"));
+    QVERIFY(hasLine(logged, "READY") && hasLine(logged, "OK"));
 }
 
 void TestMainWindow::logFileThatCannotOpenIsReported()
