@@ -9,10 +9,9 @@
 #include "comm/serialport.h"
 #include "fennick/mainwindow.h"
 #include "fennicktestsupport.h"
-#include "fieldwalk.h"
 #include "userprompt/userprompt.h"
+#include "windowwalk.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -40,9 +39,7 @@ struct Updater
         window = std::make_unique<MainWindow>();
         window->serialPort()->setOpenSettleMs(0);
         window->serialPort()->setCloseSettleMs(0);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get()))
+        if (!showActive(window.get()))
             return;
         auto *ports = window->findChild<QComboBox *>(QStringLiteral("comboBox_ports"));
         ports->setCurrentIndex(ports->findText(device.pcPort()));
@@ -96,49 +93,38 @@ void TestFennickEveryField::initTestCase()
 
 void TestFennickEveryField::everyFieldIsSentAsTyped_data()
 {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("leave");
+    QTest::addColumn<WalkRow>("row");
     Updater updater;
     QVERIFY2(updater.ready, "the port did not open");
-    for (QWidget *field : editableFields(*updater.window))
-        for (Leave how : everyLeave())
-            if (canLeave(updater.window.get(), field, how))
-                QTest::addRow("%s, %s", qPrintable(shortPath(pathOf(updater.window.get(), field))), leaveName(how))
-                    << pathOf(updater.window.get(), field) << int(how);
+    QWidget *root = updater.window.get();
+    for (QWidget *field : editableFields(*root)) {
+        const WalkRow base{Choice(), pathOf(root, field), Doors, Leave::Tab, PageSwitch()};
+        for (const WalkRow &row : rowsLeaving(root, field, base))
+            addRow(row);
+    }
 }
 
 // The text typed into the field reaches the device as typed when SEND is used, or is
 // refused naming the field and nothing is sent.
 void TestFennickEveryField::everyFieldIsSentAsTyped()
 {
-    QFETCH(QString, field);
-    QFETCH(int, leave);
+    QFETCH(WalkRow, row);
     Updater updater;
     QVERIFY2(updater.ready, "the port did not open");
-    QWidget *root = updater.window.get();
-    QWidget *target = atPath(root, field);
-    QVERIFY2(target, qPrintable(field));
-    const QString initial = textOf(target);
-    QStringList failures;
-    for (const QString &typed : probesOf(target)) {
+    WalkedField walked(updater.window.get(), row);
+    QVERIFY2(walked.field(), qPrintable(row.field));
+    Misses misses;
+    for (const QString &text : probesOf(walked.field())) {
         // Each text is typed over the field's own, carried as it stands.
-        restore(root, target, initial);
-        const Carried baseline = updater.press(Doors, updater.device.lines.size());
+        walked.restore();
+        const Carried baseline = updater.press(row.doors, updater.device.lines.size());
         const int mark = updater.device.lines.size();
-        const QString before = textOf(target);
         UserPrompt::clearRecorded();
-        typeInto(target, typed);
-        FieldWalk::leave(root, target, Leave(leave));
-        const QString shown = textOf(target);
-        const Carried after = updater.press(Doors, mark);
-        QStringList refusals;
-        for (const UserPrompt::Record &record : UserPrompt::recorded())
-            refusals << record.text + record.informativeText;
-        QString why;
-        if (!carriedAsTyped(baseline, after, typed, before, shown, refusals, captionOf(target), exactly(typed), &why))
-            failures << QStringLiteral("\"%1\": %2").arg(typed.left(20), why);
+        const Typed typed = walked.type(text);
+        const Carried after = updater.press(row.doors, mark);
+        misses.check(baseline, after, typed, refusalsRecorded(), captionOf(walked.field()), exactly(text));
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.text()));
 }
 
 QTEST_MAIN(TestFennickEveryField)

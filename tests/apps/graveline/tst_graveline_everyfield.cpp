@@ -6,7 +6,7 @@
 
 #include "graveline/mainwindow.h"
 
-#include "fieldwalk.h"
+#include "windowwalk.h"
 
 #include <QDirIterator>
 #include <QFile>
@@ -137,36 +137,13 @@ private slots:
 
 void TestGravelineEveryField::everyFieldIsConvertedAsTyped_data()
 {
-    QTest::addColumn<QString>("choice");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("leave");
-    QTest::addColumn<QString>("away");
-    QTest::addColumn<QString>("back");
+    QTest::addColumn<WalkRow>("row");
     Wizard wizard;
     QWidget *root = wizard.window.get();
-    const auto fields = [root] { return editableFields(*root); };
-    QList<QPair<Choice, QStringList>> reached{{Choice(), {}}};
-    for (QWidget *field : fields())
-        reached.first().second << pathOf(root, field);
-    reached += choicesReachingFields(root, fields, Turners);
-    for (const auto &[choice, paths] : qAsConst(reached)) {
+    // Each choice made on a wizard of its own; the wizard run to its end carries every field.
+    for (const auto &reached : fieldsByChoice(root, root, Turners)) {
         Wizard fresh;
-        QWidget *window = fresh.window.get();
-        make(window, choice);
-        for (const QString &path : paths) {
-            QWidget *field = atPath(window, path);
-            QList<QPair<Leave, PageSwitch>> leaves;
-            for (Leave how : everyLeave())
-                if (canLeave(window, field, how))
-                    leaves.append({how, PageSwitch()});
-            if (const PageSwitch turn = pageSwitchOf(window, field, Turners); turn.isValid())
-                leaves.append({Leave::OtherPage, turn});
-            for (const auto &[how, turn] : qAsConst(leaves))
-                QTest::addRow("%s%s, %s",
-                              qPrintable(choice.control.isEmpty() ? QString() : choice.name() + QStringLiteral(": ")),
-                              qPrintable(shortPath(path)), leaveName(how))
-                    << choice.control << path << int(how) << turn.away.control << turn.back.control;
-        }
+        addRowsReached(fresh.window.get(), {reached}, [](QWidget *) { return QStringList(); }, Turners);
     }
 }
 
@@ -174,39 +151,26 @@ void TestGravelineEveryField::everyFieldIsConvertedAsTyped_data()
 // stays disabled and nothing is made.
 void TestGravelineEveryField::everyFieldIsConvertedAsTyped()
 {
-    QFETCH(QString, choice);
-    QFETCH(QString, field);
-    QFETCH(int, leave);
-    QFETCH(QString, away);
-    QFETCH(QString, back);
+    QFETCH(WalkRow, row);
     Wizard wizard;
-    QWidget *root = wizard.window.get();
-    make(root, {choice, -1});
-    QWidget *target = atPath(root, field);
-    QVERIFY2(target, qPrintable(field));
-    const QString initial = textOf(target);
-    QStringList failures;
-    for (const QString &typed : probesOf(target) + wizard.pathProbes()) {
+    WalkedField walked(wizard.window.get(), row);
+    QVERIFY2(walked.field(), qPrintable(row.field));
+    Misses misses(60);
+    for (const QString &text : probesOf(walked.field()) + wizard.pathProbes()) {
         // Each text is typed over the field's own, carried as it stands.
-        restore(root, target, initial);
+        walked.restore();
         const Carried baseline = wizard.convert();
-        bringForward(root, target);
-        const QString before = textOf(target);
-        typeInto(target, typed);
-        FieldWalk::leave(root, target, Leave(leave), {{away, -1}, {back, -1}});
-        const QString shown = textOf(target);
+        const Typed typed = walked.type(text);
         const QStringList refusals =
             wizard.nextRefused() ? QStringList(QStringLiteral("Next stays disabled")) : QStringList();
         const Carried after = wizard.convert();
-        const auto same = [typed](const QString &text) {
-            return text == typed
-                   || (!typed.isEmpty() && QDir::cleanPath(QDir::current().absoluteFilePath(typed)) == text);
+        const auto same = [text](const QString &carried) {
+            return carried == text
+                   || (!text.isEmpty() && QDir::cleanPath(QDir::current().absoluteFilePath(text)) == carried);
         };
-        QString why;
-        if (!carriedAsTyped(baseline, after, typed, before, shown, refusals, QString(), same, &why))
-            failures << QStringLiteral("\"%1\": %2").arg(typed.left(60), why);
+        misses.check(baseline, after, typed, refusals, QString(), same);
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.text()));
 }
 
 QTEST_MAIN(TestGravelineEveryField)

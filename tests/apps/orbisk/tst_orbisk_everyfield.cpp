@@ -7,13 +7,12 @@
 
 #include "orbiskfixture.h"
 
-#include "fieldwalk.h"
 #include "socksstandin.h"
+#include "windowwalk.h"
 
 #include "orbisk/lumaflwproject.h"
 #include "orbisk/mainwindow.h"
 
-#include <QApplication>
 #include <QFileInfo>
 #include <QLineEdit>
 #include <QPushButton>
@@ -39,9 +38,7 @@ struct Configurator : OrbiskData
         if (!socks.start())
             return;
         window = std::make_unique<MainWindow>(QStringList{QStringLiteral("Orbisk"), dataFile}, nullptr);
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        ready = QTest::qWaitForWindowActive(window.get()) && window->project();
+        ready = showActive(window.get()) && window->project();
     }
     // The page the walk stays on: the connection wizard.
     QWidget *page() const { return window->findChild<QWidget *>(QStringLiteral("page_connection")); }
@@ -105,61 +102,18 @@ private slots:
 
 void TestOrbiskEveryField::everyConnectionFieldIsCarriedAsTyped_data()
 {
-    QTest::addColumn<QString>("choice");
-    QTest::addColumn<int>("option");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QStringList>("doors");
-    QTest::addColumn<int>("leave");
-    QTest::addColumn<QString>("away");
-    QTest::addColumn<QString>("back");
+    QTest::addColumn<WalkRow>("row");
     Configurator configurator;
     QVERIFY2(configurator.ready, "no proxy or data file");
     QWidget *root = configurator.window.get();
-    QWidget *page = configurator.page();
-    const auto fields = [page] { return editableFields(*page); };
-    QList<QPair<Choice, QStringList>> reached{{Choice(), {}}};
-    for (QWidget *field : fields())
-        reached.first().second << pathOf(root, field);
-    for (const auto &[choice, paths] : choicesReachingFields(page, fields)) {
-        QStringList rooted;
-        for (const QString &path : paths)
-            rooted << pathOf(root, atPath(page, path));
-        reached.append({{pathOf(root, atPath(page, choice.control)), choice.option}, rooted});
-    }
-    for (const auto &[choice, paths] : qAsConst(reached)) {
-        make(root, choice);
-        for (const QString &path : paths) {
-            QWidget *field = atPath(root, path);
-            // The doors that carry this field: those whose pieces change with its text.
-            QStringList own;
-            if (auto *edit = qobject_cast<QLineEdit *>(field)) {
-                const QString was = edit->text();
-                for (const QString &door : Doors) {
-                    const Carried before = configurator.press({door}, configurator.socks.dials.size());
-                    edit->setText(QStringLiteral("10.0.0.9"));
-                    const Carried marked = configurator.press({door}, configurator.socks.dials.size());
-                    edit->setText(was);
-                    configurator.press({door}, configurator.socks.dials.size());
-                    if (before != marked)
-                        own << door;
-                }
-            }
-            if (own.isEmpty())
-                own = Doors;
-            QList<QPair<Leave, PageSwitch>> leaves;
-            for (Leave how : everyLeave())
-                if (canLeave(root, field, how))
-                    leaves.append({how, PageSwitch()});
-            if (const PageSwitch turn = pageSwitchOf(root, field); turn.isValid())
-                leaves.append({Leave::OtherPage, turn});
-            for (const auto &[how, turn] : qAsConst(leaves))
-                QTest::addRow("%s%s, %s",
-                              qPrintable(choice.control.isEmpty() ? QString() : choice.name() + QStringLiteral(": ")),
-                              qPrintable(shortPath(path)), leaveName(how))
-                    << choice.control << choice.option << path << own << int(how) << turn.away.control
-                    << turn.back.control;
-        }
-    }
+    // The doors that carry a field: those whose pieces change with its text; each used
+    // again with the field's own text, which opens the data file again.
+    const auto press = [&configurator](const QString &door) {
+        return configurator.press({door}, configurator.socks.dials.size());
+    };
+    addRowsReached(root, fieldsByChoice(root, configurator.page()), [&press](QWidget *field) {
+        return doorsCarrying(field, Doors, QStringLiteral("10.0.0.9"), press, Reuse::WithOwnText);
+    });
 }
 
 // The text typed into the field is dialled or opened as typed by the buttons that carry
@@ -167,59 +121,44 @@ void TestOrbiskEveryField::everyConnectionFieldIsCarriedAsTyped_data()
 // connection widgets disabled) and nothing dialled or opened for it.
 void TestOrbiskEveryField::everyConnectionFieldIsCarriedAsTyped()
 {
-    QFETCH(QString, choice);
-    QFETCH(int, option);
-    QFETCH(QString, field);
-    QFETCH(QStringList, doors);
-    QFETCH(int, leave);
-    QFETCH(QString, away);
-    QFETCH(QString, back);
+    QFETCH(WalkRow, row);
     Configurator configurator;
     QVERIFY2(configurator.ready, "no proxy or data file");
     QWidget *root = configurator.window.get();
-    make(root, {choice, option});
-    QWidget *target = atPath(root, field);
-    QVERIFY2(target, qPrintable(field));
-    const QString initial = textOf(target);
-    const QStringList probes = probesOf(target) + (qobject_cast<QLineEdit *>(target) ? fieldProbes(configurator) : QStringList());
-    QStringList failures;
-    for (const QString &typed : probes) {
+    WalkedField walked(root, row);
+    QVERIFY2(walked.field(), qPrintable(row.field));
+    const QStringList probes =
+        probesOf(walked.field())
+        + (qobject_cast<QLineEdit *>(walked.field()) ? fieldProbes(configurator) : QStringList());
+    Misses misses(40);
+    for (const QString &text : probes) {
         // The window as a user finds it again: its data file open.
         if (!configurator.window->project() || configurator.connectionRefused()) {
             configurator.window->openDataFile(configurator.dataFile);
-            make(root, {choice, option});
+            make(root, row.choice);
         }
         // Each text is typed over the field's own, carried as it stands.
-        restore(root, target, initial);
-        const Carried baseline = configurator.press(doors, configurator.socks.dials.size());
+        walked.restore();
+        const Carried baseline = configurator.press(row.doors, configurator.socks.dials.size());
         const int dialMark = configurator.socks.dials.size();
-        bringForward(root, target);
-        const QString before = textOf(target);
         UserPrompt::clearRecorded();
-        typeInto(target, typed);
-        FieldWalk::leave(root, target, Leave(leave), {{away, -1}, {back, -1}});
-        const QString shown = textOf(target);
-        configurator.press(doors, dialMark);
+        const Typed typed = walked.type(text);
+        configurator.press(row.doors, dialMark);
         const Carried after = configurator.carried(dialMark);
-        QStringList refusals;
-        for (const UserPrompt::Record &record : UserPrompt::recorded())
-            if (record.dialogClass.isEmpty())
-                refusals << record.text + record.informativeText;
+        QStringList refusals = refusalsRecorded(Prompts::Boxes);
         // A data file that does not open is refused by the widgets it leaves disabled,
         // which name no field.
         const bool boxed = !refusals.isEmpty();
         if (configurator.connectionRefused())
             refusals << QStringLiteral("the data file did not open");
-        const auto same = [typed](const QString &text) {
-            return sameValue(text, typed, false)
-                   || (!typed.trimmed().isEmpty() && QFileInfo(text).absoluteFilePath() == QFileInfo(typed).absoluteFilePath());
+        const auto same = [text](const QString &carried) {
+            return sameValue(carried, text, false)
+                   || (!text.trimmed().isEmpty()
+                       && QFileInfo(carried).absoluteFilePath() == QFileInfo(text).absoluteFilePath());
         };
-        QString why;
-        if (!carriedAsTyped(baseline, after, typed, before, shown, refusals, boxed ? captionOf(target) : QString(), same,
-                            &why))
-            failures << QStringLiteral("\"%1\": %2").arg(typed.left(40), why);
+        misses.check(baseline, after, typed, refusals, boxed ? captionOf(walked.field()) : QString(), same);
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.text()));
 }
 
 QTEST_MAIN(TestOrbiskEveryField)

@@ -5,13 +5,12 @@
 // field added later is tried without anyone listing it.
 
 #include "atdevicestandin.h"
-#include "fieldwalk.h"
 #include "quillix/komutwidget.h"
 #include "quillix/mainwindow.h"
 #include "quillix/sphandler.h"
 #include "userprompt/userprompt.h"
+#include "windowwalk.h"
 
-#include <QApplication>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
@@ -40,9 +39,7 @@ struct Terminal
         if (!device.start())
             return;
         window = std::make_unique<MainWindow>();
-        window->show();
-        QApplication::setActiveWindow(window.get());
-        if (!QTest::qWaitForWindowActive(window.get()))
+        if (!showActive(window.get()))
             return;
         window->fillPortsCombobox({device.pcPort()});
         QTest::mouseClick(window->findChild<QPushButton *>(QStringLiteral("portOpen")), Qt::LeftButton);
@@ -107,97 +104,46 @@ private slots:
 
 void TestQuillixEveryField::everyFieldIsSentAsTyped_data()
 {
-    QTest::addColumn<QString>("choice");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QStringList>("doors");
-    QTest::addColumn<int>("leave");
-    QTest::addColumn<QString>("away");
-    QTest::addColumn<QString>("back");
+    QTest::addColumn<WalkRow>("row");
     Terminal terminal;
     QVERIFY2(terminal.ready, "the port did not open");
     MainWindow &window = *terminal.window;
-    const auto fields = [&window] { return editableFields(window); };
-    QList<QPair<Choice, QStringList>> reached{{Choice(), {}}};
-    for (QWidget *field : fields())
-        reached.first().second << pathOf(&window, field);
-    reached += choicesReachingFields(&window, fields);
+    const QList<QPair<Choice, QStringList>> reached = fieldsByChoice(&window);
     const QStringList doors = terminal.doors();
     QSignalSpy sent(SpHandler::instance(), &SpHandler::portMessage);
-    for (const auto &[choice, paths] : qAsConst(reached)) {
-        make(&window, choice);
-        for (const QString &path : paths) {
-            QWidget *field = atPath(&window, path);
-            // The doors that send this field: those whose command changes with its text
-            // (all of them when none does, so that the walk shows it).
-            QStringList own;
-            if (auto *edit = qobject_cast<QLineEdit *>(field)) {
-                const QString was = edit->text();
-                for (const QString &door : doors) {
-                    const Carried before = terminal.press({door}, terminal.device.lines.size(), sent);
-                    edit->setText(QStringLiteral("walk"));
-                    const Carried marked = terminal.press({door}, terminal.device.lines.size(), sent);
-                    edit->setText(was);
-                    if (before != marked)
-                        own << door;
-                }
-            }
-            if (own.isEmpty())
-                own = doors;
-            QList<QPair<Leave, PageSwitch>> leaves;
-            for (Leave how : everyLeave())
-                if (canLeave(&window, field, how))
-                    leaves.append({how, PageSwitch()});
-            const PageSwitch turn = pageSwitchOf(&window, field, pageButtons(window));
-            if (turn.isValid())
-                leaves.append({Leave::OtherPage, turn});
-            for (const auto &[how, switching] : qAsConst(leaves))
-                QTest::addRow("%s%s %s, %s",
-                              qPrintable(choice.control.isEmpty() ? QString() : choice.name() + QStringLiteral(": ")),
-                              qPrintable(captionOf(field)), qPrintable(shortPath(path)), leaveName(how))
-                    << choice.control << path << own << int(how) << switching.away.control << switching.back.control;
-        }
-    }
+    // The doors that send a field: those whose command changes with its text (all of
+    // them when none does, so that the walk shows it).
+    const auto press = [&terminal, &sent](const QString &door) {
+        return terminal.press({door}, terminal.device.lines.size(), sent);
+    };
+    addRowsReached(
+        &window, reached,
+        [&doors, &press](QWidget *field) { return doorsCarrying(field, doors, QStringLiteral("walk"), press); },
+        pageButtons(window), Naming::ByCaption);
 }
 
 // The text typed into the field reaches the device as typed through the buttons that
 // send it, or is refused naming the field and nothing is sent for it.
 void TestQuillixEveryField::everyFieldIsSentAsTyped()
 {
-    QFETCH(QString, choice);
-    QFETCH(QString, field);
-    QFETCH(QStringList, doors);
-    QFETCH(int, leave);
-    QFETCH(QString, away);
-    QFETCH(QString, back);
+    QFETCH(WalkRow, row);
     Terminal terminal;
     QVERIFY2(terminal.ready, "the port did not open");
-    QWidget *root = terminal.window.get();
-    make(root, {choice, -1});
-    QWidget *target = atPath(root, field);
-    QVERIFY2(target, qPrintable(field));
-    const QString initial = textOf(target);
+    WalkedField walked(terminal.window.get(), row);
+    QVERIFY2(walked.field(), qPrintable(row.field));
     QSignalSpy sent(SpHandler::instance(), &SpHandler::portMessage);
-    QStringList failures;
-    for (const QString &typed : probesOf(target)) {
+    Misses misses;
+    for (const QString &text : probesOf(walked.field())) {
         // Each text is typed over the field's own, carried as it stands.
-        restore(root, target, initial);
-        const Carried baseline = terminal.press(doors, terminal.device.lines.size(), sent);
+        walked.restore();
+        const Carried baseline = terminal.press(row.doors, terminal.device.lines.size(), sent);
         const int mark = terminal.device.lines.size();
-        bringForward(root, target);
-        const QString before = textOf(target);
         UserPrompt::clearRecorded();
-        typeInto(target, typed);
-        FieldWalk::leave(root, target, Leave(leave), {{away, -1}, {back, -1}});
-        const QString shown = textOf(target);
-        const Carried after = terminal.press(doors, mark, sent);
-        QStringList refusals;
-        for (const UserPrompt::Record &record : UserPrompt::recorded())
-            refusals << record.text + record.informativeText;
-        QString why;
-        if (!carriedAsTyped(baseline, after, typed, before, shown, refusals, captionOf(target), exactly(typed), &why))
-            failures << QStringLiteral("\"%1\": %2").arg(typed.left(20), why);
+        const Typed typed = walked.type(text);
+        const Carried after = terminal.press(row.doors, mark, sent);
+        misses.check(baseline, after, typed, refusalsRecorded(), captionOf(walked.field()), exactly(text));
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.text()));
 }
 
 QTEST_MAIN(TestQuillixEveryField)

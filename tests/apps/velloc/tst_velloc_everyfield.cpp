@@ -8,10 +8,10 @@
 
 #include "vellocfixture.h"
 
-#include "fieldwalk.h"
 #include "socksstandin.h"
 #include "testiedmodel.h"
 #include "testmmsserver.h"
+#include "windowwalk.h"
 
 #include <QSpinBox>
 #include <QTableWidget>
@@ -49,9 +49,7 @@ struct Browser : VellocWindow
             return;
         socks.carryOn(HomeAddress, HomePort, server.port());
         window.browser()->setTimeouts(5000, 2000, 500);
-        window.show();
-        QApplication::setActiveWindow(&window);
-        ready = QTest::qWaitForWindowActive(&window);
+        ready = showActive(&window);
     }
 
     QPlainTextEdit *info() { return child<QPlainTextEdit>("plainTextEdit_2"); }
@@ -110,52 +108,15 @@ void TestVellocEveryField::initTestCase()
 
 void TestVellocEveryField::everyWindowFieldIsCarriedAsTyped_data()
 {
-    QTest::addColumn<QString>("choice");
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<QStringList>("doors");
-    QTest::addColumn<int>("leave");
-    QTest::addColumn<QString>("away");
-    QTest::addColumn<QString>("back");
+    QTest::addColumn<WalkRow>("row");
     Browser browser(m_model);
     QVERIFY2(browser.ready, "no proxy, server or window");
     QWidget *root = &browser.window;
-    const auto fields = [root] { return editableFields(*root); };
-    QList<QPair<Choice, QStringList>> reached{{Choice(), {}}};
-    for (QWidget *field : fields())
-        reached.first().second << pathOf(root, field);
-    reached += choicesReachingFields(root, fields);
-    for (const auto &[choice, paths] : qAsConst(reached)) {
-        make(root, choice);
-        for (const QString &path : paths) {
-            QWidget *field = atPath(root, path);
-            // The doors that carry this field: those whose pieces change with its text.
-            QStringList own;
-            if (auto *edit = qobject_cast<QLineEdit *>(field)) {
-                const QString was = edit->text();
-                for (const QString &door : Doors) {
-                    const Carried before = browser.press({door});
-                    edit->setText(QStringLiteral("walk"));
-                    const Carried marked = browser.press({door});
-                    edit->setText(was);
-                    if (before != marked)
-                        own << door;
-                }
-            }
-            if (own.isEmpty())
-                own = Doors;
-            QList<QPair<Leave, PageSwitch>> leaves;
-            for (Leave how : everyLeave())
-                if (canLeave(root, field, how))
-                    leaves.append({how, PageSwitch()});
-            if (const PageSwitch turn = pageSwitchOf(root, field); turn.isValid())
-                leaves.append({Leave::OtherPage, turn});
-            for (const auto &[how, turn] : qAsConst(leaves))
-                QTest::addRow("%s%s, %s",
-                              qPrintable(choice.control.isEmpty() ? QString() : choice.name() + QStringLiteral(": ")),
-                              qPrintable(shortPath(path)), leaveName(how))
-                    << choice.control << path << own << int(how) << turn.away.control << turn.back.control;
-        }
-    }
+    // The doors that carry a field: those whose pieces change with its text.
+    const auto press = [&browser](const QString &door) { return browser.press({door}); };
+    addRowsReached(root, fieldsByChoice(root), [&press](QWidget *field) {
+        return doorsCarrying(field, Doors, QStringLiteral("walk"), press);
+    });
 }
 
 // The text typed into the field is dialled, asked for or read into a row as typed by
@@ -163,49 +124,33 @@ void TestVellocEveryField::everyWindowFieldIsCarriedAsTyped_data()
 // Screen) and nothing carried for it.
 void TestVellocEveryField::everyWindowFieldIsCarriedAsTyped()
 {
-    QFETCH(QString, choice);
-    QFETCH(QString, field);
-    QFETCH(QStringList, doors);
-    QFETCH(int, leave);
-    QFETCH(QString, away);
-    QFETCH(QString, back);
+    QFETCH(WalkRow, row);
     Browser browser(m_model);
     QVERIFY2(browser.ready, "no proxy, server or window");
-    QWidget *root = &browser.window;
-    make(root, {choice, -1});
-    QWidget *target = atPath(root, field);
-    QVERIFY2(target, qPrintable(field));
-    const QString initial = textOf(target);
-    QStringList probes = probesOf(target);
-    if (qobject_cast<QLineEdit *>(target) && !qobject_cast<QLineEdit *>(target)->validator())
+    WalkedField walked(&browser.window, row);
+    QVERIFY2(walked.field(), qPrintable(row.field));
+    QStringList probes = probesOf(walked.field());
+    if (auto *edit = qobject_cast<QLineEdit *>(walked.field()); edit && !edit->validator())
         probes += AddressProbes;
-    QStringList failures;
-    for (const QString &typed : qAsConst(probes)) {
+    Misses misses;
+    for (const QString &text : qAsConst(probes)) {
         // Each text is typed over the field's own, carried as it stands.
-        restore(root, target, initial);
-        const Carried baseline = browser.press(doors);
+        walked.restore();
+        const Carried baseline = browser.press(row.doors);
         const int dialMark = browser.socks.dials.size();
         const int infoMark = browser.info()->blockCount();
-        bringForward(root, target);
-        const QString before = textOf(target);
         UserPrompt::clearRecorded();
-        typeInto(target, typed);
-        FieldWalk::leave(root, target, Leave(leave), {{away, -1}, {back, -1}});
-        const QString shown = textOf(target);
-        browser.press(doors);
+        const Typed typed = walked.type(text);
+        browser.press(row.doors);
         const Carried after = browser.carried(dialMark);
-        QStringList refusals;
-        for (const UserPrompt::Record &record : UserPrompt::recorded())
-            refusals << record.text + record.informativeText;
+        QStringList refusals = refusalsRecorded();
         const QStringList lines = browser.info()->toPlainText().split(QLatin1Char('\n')).mid(infoMark - 1);
         for (const QString &line : lines)
             if (line.contains(QLatin1String("too long")))
                 refusals << line;
-        QString why;
-        if (!carriedAsTyped(baseline, after, typed, before, shown, refusals, captionOf(target), byValue(typed), &why))
-            failures << QStringLiteral("\"%1\": %2").arg(typed.left(20), why);
+        misses.check(baseline, after, typed, refusals, captionOf(walked.field()), byValue(text));
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.text()));
 }
 
 namespace {
@@ -223,9 +168,7 @@ struct Reported : VellocWindow
     void openPeriod(const std::function<void(QDialog &)> &walk)
     {
         UserPrompt::setDialogHandler([&walk](QDialog &dialog) {
-            dialog.show();
-            QApplication::setActiveWindow(&dialog);
-            if (!QTest::qWaitForWindowActive(&dialog))
+            if (!showActive(&dialog))
                 qWarning("the dialog is not active");
             walk(dialog);
             const int result = dialog.isVisible() ? int(QDialog::Rejected) : dialog.result();
@@ -242,64 +185,47 @@ struct Reported : VellocWindow
 
 void TestVellocEveryField::everyPeriodFieldIsSetAsTyped_data()
 {
-    QTest::addColumn<QString>("field");
-    QTest::addColumn<int>("leave");
+    QTest::addColumn<WalkRow>("row");
     Reported browser;
-    QStringList rows;
+    QList<WalkRow> rows;
     browser.openPeriod([&rows](QDialog &dialog) {
         for (QWidget *field : editableFields(dialog))
-            for (Leave how : everyLeave())
-                if (canLeave(&dialog, field, how))
-                    rows << QStringLiteral("%1\t%2").arg(pathOf(&dialog, field)).arg(int(how));
+            rows += rowsLeaving(&dialog, field, {Choice(), pathOf(&dialog, field), {}, Leave::Tab, PageSwitch()});
     });
     QVERIFY(!rows.isEmpty());
-    for (const QString &row : qAsConst(rows)) {
-        const QString path = row.section(QLatin1Char('\t'), 0, 0);
-        const int how = row.section(QLatin1Char('\t'), 1).toInt();
-        QTest::addRow("%s, %s", qPrintable(shortPath(path)), leaveName(Leave(how))) << path << how;
-    }
+    for (const WalkRow &row : qAsConst(rows))
+        addRow(row);
 }
 
 // The period typed is the Period cell's once OK is clicked (or Return pressed), or the
 // dialog refuses it naming the field and the cell keeps its text.
 void TestVellocEveryField::everyPeriodFieldIsSetAsTyped()
 {
-    QFETCH(QString, field);
-    QFETCH(int, leave);
+    QFETCH(WalkRow, row);
     Reported browser;
     QStringList probes;
     browser.openPeriod([&](QDialog &dialog) {
-        if (QWidget *target = atPath(&dialog, field))
+        if (QWidget *target = atPath(&dialog, row.field))
             probes = probesOf(target);
     });
     QVERIFY(!probes.isEmpty());
-    QStringList failures;
-    for (const QString &typed : qAsConst(probes)) {
+    Misses misses;
+    for (const QString &text : qAsConst(probes)) {
         const auto ok = [](QDialog &dialog) {
             if (dialog.isVisible())
                 QTest::mouseClick(dialog.findChild<QPushButton *>(QStringLiteral("pushButton")), Qt::LeftButton);
         };
         browser.openPeriod(ok);
         const Carried baseline = browser.cell();
-        QString before, shown;
+        Typed typed{text, QString(), QString()};
         UserPrompt::clearRecorded();
         browser.openPeriod([&](QDialog &dialog) {
-            QWidget *target = atPath(&dialog, field);
-            before = textOf(target);
-            typeInto(target, typed);
-            FieldWalk::leave(&dialog, target, Leave(leave));
-            shown = textOf(target);
+            typed = typeAndLeave(&dialog, atPath(&dialog, row.field), text, row.how);
             ok(dialog);
         });
-        QStringList refusals;
-        for (const UserPrompt::Record &record : UserPrompt::recorded())
-            if (record.dialogClass.isEmpty())
-                refusals << record.text + record.informativeText;
-        QString why;
-        if (!carriedAsTyped(baseline, browser.cell(), typed, before, shown, refusals, QString(), byValue(typed), &why))
-            failures << QStringLiteral("\"%1\": %2").arg(typed.left(20), why);
+        misses.check(baseline, browser.cell(), typed, refusalsRecorded(Prompts::Boxes), QString(), byValue(text));
     }
-    QVERIFY2(failures.isEmpty(), qPrintable(failures.join(QLatin1Char('\n'))));
+    QVERIFY2(misses.isEmpty(), qPrintable(misses.text()));
 }
 
 QTEST_MAIN(TestVellocEveryField)
