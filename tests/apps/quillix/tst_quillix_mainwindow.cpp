@@ -360,7 +360,7 @@ void TestMainWindow::echoSplitAnywhereIsNotLogged()
         QVERIFY(QTest::qWaitFor([&] { return console->toPlainText().contains("OK"); }, 10000));
         const QString shown = console->toPlainText();
         QVERIFY2(!shown.contains("4321"), qPrintable(shown));
-        QCOMPARE(shown.count(masked), 2); // its own echo line and the device's
+        QVERIFY2(shown.count(masked) == 2, qPrintable(shown)); // its own echo line and the device's
         QTest::mouseClick(window.findChild<QPushButton *>("portClose"), Qt::LeftButton);
     }
     QFile log(path);

@@ -296,13 +296,7 @@ void TestShellOnline::toggleConnectsAndDisconnects()
 
 void TestShellOnline::onlineOverUsb()
 {
-    SerialCommunicator::Timings timings;
-    timings.commandMs = 100;
-    timings.replyMs = 500;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    SerialCommunicator::instance()->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     SerialStandIn device;
     if (!device.start())
         QSKIP("socat is not installed");

@@ -890,7 +890,7 @@ void TestShellSendBinary::usbUploadCutShortIsWaitedOut()
     QVERIFY2(output.lines().filter(QStringLiteral("refused")).first().contains(
                  QStringLiteral("the device may still be inside the upload of the project binary that was cut short")),
              qPrintable(output.lines().filter(QStringLiteral("refused")).first()));
-    QTRY_COMPARE(device.uploadsDropped, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(device.uploadsDropped, 1, 30000);
     QTRY_VERIFY_WITH_TIMEOUT(communicator->linkHold().kind == LinkHold::None, 30000);
     QCOMPARE(device.raw.size(), written);
     QSignalSpy done(communicator, &InterCommunicator::sendCompleted);

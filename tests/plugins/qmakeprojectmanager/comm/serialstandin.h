@@ -21,12 +21,12 @@ public:
 
     // The communicator's timings against a stand-in that answers: the fixed waits short,
     // and the timers that give up on a silent device beyond any wait of a test, so that
-    // a late answer on a loaded machine is never taken for silence. The wait after an
-    // upload cut short outlasts the stand-in's own drop by far more than a loaded
-    // machine takes to pass a byte on.
+    // a late answer on a loaded machine is never taken for silence. The stand-in's own
+    // drop of an upload is likewise far beyond the pause a loaded machine puts between
+    // two pieces, and the wait after an upload cut short outlasts that drop by as much.
     static void useAnsweringTimings();
-    static constexpr int DropsUploadMs = 200;
-    static constexpr int PcWaitsForTheDropMs = 1500;
+    static constexpr int DropsUploadMs = 2000;
+    static constexpr int PcWaitsForTheDropMs = 4000;
     ~SerialStandIn() override;
 
     bool start();          // starts socat and opens the device end

@@ -28,18 +28,6 @@ QList<int> states(const QSignalSpy &spy)
     return out;
 }
 
-void shortenSerial()
-{
-    SerialCommunicator::Timings t;
-    t.commandMs = 100;
-    t.uploadSilenceMs = 150;
-    t.replyMs = 500;
-    t.stopOnlineWaitMs = 10;
-    t.openSettleMs = 20;
-    t.closeSettleMs = 5;
-    SerialCommunicator::instance()->setTimings(t);
-}
-
 } // namespace
 
 class TestCommFacade : public QObject
@@ -90,7 +78,7 @@ struct TcpRig
         facade.tcpcomm()->connection()->port = device.port();
         facade.tcpcomm()->setStopOnlineWaitMs(10);
         facade.tcpcomm()->setResetWaitMs(10);
-        shortenSerial();
+        SerialStandIn::useAnsweringTimings();
     }
     bool open()
     {
@@ -106,7 +94,7 @@ struct UsbRig
     InterCommunicator *facade = nullptr;
     UsbRig()
     {
-        shortenSerial();
+        SerialStandIn::useAnsweringTimings();
         facade = new InterCommunicator;
         facade->setComInterface(ComSerial);
     }
@@ -180,7 +168,7 @@ void TestCommFacade::tcpStateMapping()
     QFETCH(int, socketState);
     QFETCH(int, state);
     QFETCH(bool, disconnectedEmitted);
-    shortenSerial();
+    SerialStandIn::useAnsweringTimings();
     InterCommunicator facade;
     facade.setComInterface(ComTcp);
     QSignalSpy st(&facade, &InterCommunicator::stateChanged);
@@ -513,7 +501,7 @@ void TestCommFacade::usbExchangesBelongToTheirAsker()
 
 void TestCommFacade::otherInterfaceDoesNothing()
 {
-    shortenSerial();
+    SerialStandIn::useAnsweringTimings();
     InterCommunicator facade;
     facade.setComInterface(ComInterface(5));
     QSignalSpy st(&facade, &InterCommunicator::stateChanged);

@@ -112,14 +112,7 @@ void TestCommUsb::init()
     m_dev = new SerialStandIn;
     QVERIFY(m_dev->start());
     m_sc = SerialCommunicator::instance();
-    SerialCommunicator::Timings t;
-    t.commandMs = 100;
-    t.uploadSilenceMs = 150;
-    t.replyMs = 500;
-    t.stopOnlineWaitMs = 10;
-    t.openSettleMs = 20;
-    t.closeSettleMs = 5;
-    m_sc->setTimings(t);
+    SerialStandIn::useAnsweringTimings();
     QVERIFY(m_sc->openport(m_dev->pcPort()));
 }
 
@@ -219,6 +212,9 @@ void TestCommUsb::replies()
 
 void TestCommUsb::replyWithoutLineEndTakenAfterTimer()
 {
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.replyMs = 500;
+    m_sc->setTimings(t);
     QSignalSpy msg(m_sc, &SerialCommunicator::messageReceived);
     m_sc->sendCommand(SerialMac);
     QTRY_VERIFY(!m_dev->commands.isEmpty());
@@ -542,6 +538,9 @@ void TestCommUsb::downloadEndsWithItsOwnLine()
 
 void TestCommUsb::downloadStalledPartIsPoked()
 {
+    SerialCommunicator::Timings t = m_sc->timings();
+    t.commandMs = 100;
+    m_sc->setTimings(t);
     m_dev->files.insert(1, pattern(300));
     m_dev->answerParts = false;
     m_sc->getFile(1);
@@ -804,7 +803,7 @@ void TestCommUsb::cutUploadIsWaitedOut()
     const LinkHold hold = m_sc->hold();
     QCOMPARE(hold.kind, LinkHold::CutUpload);
     QCOMPARE(hold.file, u8_t(2));
-    QVERIFY(hold.secondsLeft >= 1 && hold.secondsLeft <= 2);
+    QVERIFY(hold.secondsLeft >= 1 && hold.secondsLeft <= (SerialStandIn::PcWaitsForTheDropMs + 999) / 1000);
     const int written = m_dev->raw.size();
     // Not even the logout of a port closed now, nor the online view's start.
     m_sc->setLoginActive(true);
@@ -813,8 +812,8 @@ void TestCommUsb::cutUploadIsWaitedOut()
     m_sc->setLoginActive(false);
     QCOMPARE(m_sc->startOnline(500), false);
     // The device drops the upload by itself; the port stays unwritten until it may have.
-    QTRY_COMPARE(m_dev->uploadsDropped, 1);
-    QTRY_COMPARE_WITH_TIMEOUT(m_sc->hold().kind, LinkHold::None, 10000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_dev->uploadsDropped, 1, 30000);
+    QTRY_COMPARE_WITH_TIMEOUT(m_sc->hold().kind, LinkHold::None, 30000);
     QCOMPARE(m_dev->raw.size(), written);
     m_dev->silentAfterPiece = -1;
     QSignalSpy done(m_sc, &SerialCommunicator::sendCompleted);

@@ -603,14 +603,7 @@ void TestProjectDeviceLink::tcpLoginSendsTheMixedValue()
 // The same send over the USB link, through a pseudo-terminal pair.
 void TestProjectDeviceLink::sendOverUsb()
 {
-    SerialCommunicator::Timings timings;
-    timings.commandMs = 100;
-    timings.uploadSilenceMs = 150;
-    timings.replyMs = 500;
-    timings.stopOnlineWaitMs = 10;
-    timings.openSettleMs = 20;
-    timings.closeSettleMs = 5;
-    SerialCommunicator::instance()->setTimings(timings);
+    SerialStandIn::useAnsweringTimings();
     SerialStandIn device;
     QVERIFY(device.start());
     device.files.insert(0, parameterRecord(Cpu, 18, 2, 0));

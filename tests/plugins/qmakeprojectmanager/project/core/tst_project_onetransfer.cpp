@@ -1002,16 +1002,18 @@ void TestProjectOneTransfer::cutUploadIsWaitedOut()
     UserPrompt::clearRecorded();
     QVERIFY(!m_core->deviceLink()->sendProject());
     QCOMPARE(endLines().size(), 1);
+    const int mostSeconds = (SerialStandIn::PcWaitsForTheDropMs + 999) / 1000;
     QVERIFY2(QRegularExpression(QStringLiteral("^> Sending the project binary was refused: the device may still be "
                                                "inside the upload of the project binary that was cut short, which "
-                                               "it drops within [12] s; nothing of it was started$"))
+                                               "it drops within [1-%1] s; nothing of it was started$")
+                                    .arg(mostSeconds))
                  .match(endLines().first())
                  .hasMatch(),
              qPrintable(endLines().first()));
     QVERIFY(UserPrompt::recorded().isEmpty());
     // The device drops it by itself; nothing was written to it meanwhile, not even the
     // read of its parameters once the port was opened again.
-    QTRY_COMPARE(m_usb->uploadsDropped, 1);
+    QTRY_COMPARE_WITH_TIMEOUT(m_usb->uploadsDropped, 1, FailedAfterMs);
     QCOMPARE(m_usb->raw.mid(mark), QByteArray());
     QTRY_VERIFY_WITH_TIMEOUT(link->linkHold().kind == LinkHold::None, FailedAfterMs);
     if (cut != QLatin1String("Cancel"))

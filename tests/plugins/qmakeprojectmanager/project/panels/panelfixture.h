@@ -99,14 +99,7 @@ struct PanelFixture
 
     bool connectUsb(SerialStandIn &device)
     {
-        SerialCommunicator::Timings timings;
-        timings.commandMs = 100;
-        timings.uploadSilenceMs = 150;
-        timings.replyMs = 200;
-        timings.stopOnlineWaitMs = 10;
-        timings.openSettleMs = 20;
-        timings.closeSettleMs = 5;
-        SerialCommunicator::instance()->setTimings(timings);
+        SerialStandIn::useAnsweringTimings();
         if (!device.start())
             return false;
         link()->setComInterface(ComSerial);
