@@ -6,6 +6,7 @@
 #include "shell/nodewrightwidget.h"
 
 #include "pravaneplugin.h"
+#include "project/guiappwizarddialog.h"
 #include "project/lumaflwproject.h"
 #include "userprompt/userprompt.h"
 
@@ -13,9 +14,11 @@
 #include <coreplugin/command.h>
 #include <coreplugin/editormanager.h>
 #include <coreplugin/icore.h>
+#include <coreplugin/iwizard.h>
 #include <coreplugin/mainwindow.h>
 #include <coreplugin/modemanager.h>
 #include <coreplugin/navigationwidget.h>
+#include <coreplugin/newdialog.h>
 #include <projectexplorer/flatmodel.h>
 #include <projectexplorer/projectexplorer.h>
 #include <projectexplorer/projectnodes.h>
@@ -30,6 +33,7 @@
 #include <QFileDialog>
 #include <QMenu>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
@@ -72,9 +76,9 @@ public:
         window.reset();
     }
 
-    // The main window shown and active, with the resources the host reads; false when
-    // the window does not come up.
-    bool showActive() const
+    // The main window shown and active, with the resources the host reads, then given
+    // the size when one is given; false when the window does not come up.
+    bool showActive(const QSize &size = QSize()) const
     {
         Core::ICore::setResourcePath(QStringLiteral(LF_TEST_DATA_DIR "/../../../../share"));
         window->show();
@@ -82,7 +86,11 @@ public:
             return false;
         window->activateWindow();
         QApplication::setActiveWindow(window.get());
-        return QTest::qWaitForWindowActive(window.get());
+        if (!QTest::qWaitForWindowActive(window.get()))
+            return false;
+        if (size.isValid())
+            window->resize(size);
+        return true;
     }
 
     // The boxes recorded whose title or text holds the text.
@@ -116,6 +124,52 @@ public:
     {
         Core::Command *command = Core::ActionManager::command(Core::Id(id));
         return command ? command->action() : nullptr;
+    }
+
+    // In File > New, the KVO project wizard chosen; false for any other dialog.
+    static bool chooseProjectWizard(QDialog &dialog)
+    {
+        auto *chooser = qobject_cast<Core::NewDialog *>(&dialog);
+        if (!chooser)
+            return false;
+        for (Core::IWizard *wizard : chooser->listedWizards())
+            if (wizard->id() == Core::Id("C.Qt4Gui"))
+                chooser->selectWizard(wizard);
+        return true;
+    }
+
+    // File > New > Corvanta KVO Project, its pages gone through with their defaults (ladder
+    // clicked on the language page when asked), the project <name> made in the scratch
+    // folder; the title of each page seen is added to pages when given.
+    void newProjectByWizard(const QString &name, bool ladder, QStringList *pages = nullptr) const
+    {
+        const QString folder = dir.path();
+        UserPrompt::setDialogHandler([&](QDialog &dialog) {
+            if (chooseProjectWizard(dialog))
+                return int(QDialog::Accepted);
+            if (auto *wizard = qobject_cast<QmakeProjectManager::Internal::GuiAppWizardDialog *>(&dialog)) {
+                wizard->restart();
+                wizard->setPath(folder);
+                wizard->setProjectName(name);
+                for (;;) {
+                    if (pages)
+                        pages->append(wizard->currentPage()->title());
+                    if (ladder && wizard->currentId() == wizard->languagePageId()) {
+                        wizard->show();
+                        auto *button = wizard->currentPage()->findChild<QRadioButton *>(QStringLiteral("radioButton_ld"));
+                        if (button)
+                            QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
+                    }
+                    if (wizard->nextId() < 0)
+                        break;
+                    wizard->next();
+                }
+                return int(QDialog::Accepted);
+            }
+            return int(QDialog::Rejected);
+        });
+        commandAction(Core::Constants::NEW)->trigger();
+        UserPrompt::setDialogHandler(nullptr);
     }
 
     // The sidebar's Projects view, brought up.

@@ -31,7 +31,6 @@
 #include "shell/mainwidget.h"
 
 #include "model/projectdatatree.h"
-#include "project/guiappwizarddialog.h"
 #include "project/panels/deviceconfigform.h"
 #include "model/deviceconfigreader.h"
 #include "model/projectdeviceconfiguration.h"
@@ -44,7 +43,6 @@
 #include <coreplugin/progressmanager.h>
 #include <extensionsystem/pluginmanager.h>
 #include <coreplugin/navigationwidget.h>
-#include <coreplugin/newdialog.h>
 #include <projectexplorer/baseprojectwizarddialog.h>
 #include <projectexplorer/flatmodel.h>
 #include <projectexplorer/projectnodes.h>
@@ -67,7 +65,6 @@
 #include <QPointer>
 #include <QProcess>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QRegularExpression>
 #include <QSqlQuery>
 #include <QMutex>
@@ -179,8 +176,6 @@ private:
     QAction *fileMenuAction(const QString &text) const;
     Nodewright *openClickedDiagram(const QString &name);
     static void clickBlock(Nodewright *editor, int number);
-    // In File > New, the KVO project wizard chosen; false for any other dialog.
-    static bool chooseProjectWizard(QDialog &dialog);
     static TextEditor::BaseTextEditor *appendInProjectFileEditor(LumaflwProject *project, const QString &text);
     // Build through its command with the project as the startup project: the image written.
     static QByteArray buildImage(LumaflwProject *project);
@@ -266,17 +261,6 @@ void TestShellHost::cleanup()
     ShellHost::closeEverything();
 }
 
-bool TestShellHost::chooseProjectWizard(QDialog &dialog)
-{
-    auto *chooser = qobject_cast<Core::NewDialog *>(&dialog);
-    if (!chooser)
-        return false;
-    for (Core::IWizard *wizard : chooser->listedWizards())
-        if (wizard->id() == Core::Id("C.Qt4Gui"))
-            chooser->selectWizard(wizard);
-    return true;
-}
-
 void TestShellHost::newProjectShowsInTheTree()
 {
     QTreeView *tree = m_host->projectTree();
@@ -284,7 +268,7 @@ void TestShellHost::newProjectShowsInTheTree()
     const QString folder = m_host->dir.filePath(QStringLiteral("fresh"));
     QDir().mkpath(folder);
     UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (chooseProjectWizard(dialog))
+        if (ShellHost::chooseProjectWizard(dialog))
             return int(QDialog::Accepted);
         if (auto *wizard = qobject_cast<ProjectExplorer::BaseProjectWizardDialog *>(&dialog)) {
             wizard->setPath(folder);
@@ -345,31 +329,7 @@ void TestShellHost::wizardDiagramTakesTheProjectOnceRead()
 
     const QString folder = m_host->dir.filePath(name);
     QStringList pages;
-    UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (chooseProjectWizard(dialog))
-            return int(QDialog::Accepted);
-        if (auto *wizard = qobject_cast<QmakeProjectManager::Internal::GuiAppWizardDialog *>(&dialog)) {
-            wizard->restart();
-            wizard->setPath(m_host->dir.path());
-            wizard->setProjectName(name);
-            for (;;) {
-                pages.append(wizard->currentPage()->title());
-                if (ladder && wizard->currentId() == wizard->languagePageId()) {
-                    wizard->show();
-                    auto *button = wizard->currentPage()->findChild<QRadioButton *>(QStringLiteral("radioButton_ld"));
-                    if (button)
-                        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
-                }
-                if (wizard->nextId() < 0)
-                    break;
-                wizard->next();
-            }
-            return int(QDialog::Accepted);
-        }
-        return int(QDialog::Rejected);
-    });
-    ShellHost::commandAction(Core::Constants::NEW)->trigger();
-    UserPrompt::setDialogHandler(nullptr);
+    m_host->newProjectByWizard(name, ladder, &pages);
     QVERIFY2(pages.size() >= 3, qPrintable(pages.join(QLatin1String(", "))));
     QCOMPARE(ProjectExplorer::SessionManager::projects().size(), 1);
     auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projects().first());

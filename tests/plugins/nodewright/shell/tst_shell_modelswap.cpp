@@ -1,6 +1,7 @@
+#include "compilefixture.h"
 #include "shellfixture.h"
-
 #include "standindevice.h"
+#include "storedrows.h"
 
 #include "comm/intercommunicator.h"
 #include "comm/connectionsettings.h"
@@ -10,12 +11,8 @@
 #include "model/kvofileprocessor.h"
 #include "model/projectdatatree.h"
 #include "project/core/projectdevicelink.h"
-#include "project/guiappwizarddialog.h"
 #include "project/panels/deviceconfigform.h"
 #include "project/profileeditor.h"
-
-#include <coreplugin/newdialog.h>
-#include <coreplugin/iwizard.h>
 
 #include <QAbstractItemView>
 #include <QBuffer>
@@ -23,10 +20,7 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
-#include <QRadioButton>
-#include <QSqlQuery>
 #include <QStandardItemModel>
-#include <QSqlRecord>
 #include <QTextCursor>
 #include <QtEndian>
 
@@ -71,44 +65,12 @@ struct ProjectState
     QByteArray image;
 };
 
-// Every stored row of every table of the database, by table: its values without the
-// row key SQLite assigns (a column "INTEGER PRIMARY KEY", which no operation reads),
-// sorted.
-QMap<QString, QStringList> storedRows(const QSqlDatabase &database)
-{
-    QMap<QString, QStringList> rows;
-    QSqlQuery tables(database);
-    tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    QStringList names;
-    while (tables.next())
-        names.append(tables.value(0).toString());
-    for (const QString &name : qAsConst(names)) {
-        QStringList columns;
-        QSqlQuery info(database);
-        info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name));
-        while (info.next())
-            if (!(info.value(5).toInt() > 0 && info.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0))
-                columns.append(QLatin1Char('"') + info.value(1).toString() + QLatin1Char('"'));
-        QSqlQuery q(database);
-        if (columns.isEmpty()
-            || !q.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(columns.join(QLatin1Char(',')), name)))
-            continue;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values.append(q.value(i).toString());
-            rows[name].append(values.join(QLatin1Char('|')));
-        }
-        rows[name].sort();
-    }
-    return rows;
-}
-
+// Every stored row of the project database, by table.
 QMap<QString, QStringList> storedRows(const QString &databaseFile)
 {
     SqliteConnector connector;
     connector.setDatabaseName(databaseFile);
-    return connector.open() ? storedRows(connector.database()) : QMap<QString, QStringList>();
+    return connector.open() ? StoredRows::byTable(connector.database()) : QMap<QString, QStringList>();
 }
 
 // Every panel tab, shown or not, and what its widgets show.
@@ -237,16 +199,6 @@ QString differences(const ProjectState &before, const ProjectState &after)
     return lines.join(QStringLiteral("; "));
 }
 
-QList<int> catalogueCpus()
-{
-    QList<int> codes;
-    const QMap<int, pProductFeature_t *> devices = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
-    for (auto it = devices.cbegin(); it != devices.cend(); ++it)
-        if (it.value() && DeviceConfigReader::isMainDevice(it.value()))
-            codes.append(it.key());
-    return codes;
-}
-
 // "Update CPU Module" from the CPU's context menu in the panel's device tree.
 bool updateCpu(QWidget *panel, int code)
 {
@@ -282,8 +234,7 @@ bool updateCpu(QWidget *panel, int code)
 void TestShellModelSwap::initTestCase()
 {
     m_host = std::make_unique<ShellHost>();
-    QVERIFY(m_host->showActive());
-    m_host->window->resize(1400, 1000);
+    QVERIFY(m_host->showActive(QSize(1400, 1000)));
 }
 
 void TestShellModelSwap::cleanupTestCase()
@@ -308,34 +259,7 @@ void TestShellModelSwap::cleanup()
 // opens with it.
 LumaflwProject *TestShellModelSwap::newProject(const QString &name, bool ladder)
 {
-    UserPrompt::setDialogHandler([&](QDialog &dialog) {
-        if (auto *chooser = qobject_cast<Core::NewDialog *>(&dialog)) {
-            for (Core::IWizard *wizard : chooser->listedWizards())
-                if (wizard->id() == Core::Id("C.Qt4Gui"))
-                    chooser->selectWizard(wizard);
-            return int(QDialog::Accepted);
-        }
-        if (auto *wizard = qobject_cast<QmakeProjectManager::Internal::GuiAppWizardDialog *>(&dialog)) {
-            wizard->restart();
-            wizard->setPath(m_host->dir.path());
-            wizard->setProjectName(name);
-            for (;;) {
-                if (ladder && wizard->currentId() == wizard->languagePageId()) {
-                    wizard->show();
-                    auto *button = wizard->currentPage()->findChild<QRadioButton *>(QStringLiteral("radioButton_ld"));
-                    if (button)
-                        QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(5, button->height() / 2));
-                }
-                if (wizard->nextId() < 0)
-                    break;
-                wizard->next();
-            }
-            return int(QDialog::Accepted);
-        }
-        return int(QDialog::Rejected);
-    });
-    ShellHost::commandAction(Core::Constants::NEW)->trigger();
-    UserPrompt::setDialogHandler(nullptr);
+    m_host->newProjectByWizard(name, ladder);
     const QString file = m_host->dir.filePath(name + QLatin1Char('/') + name + QStringLiteral(".kvopro"));
     auto *project = qobject_cast<LumaflwProject *>(ProjectExplorer::SessionManager::projectForFile(file));
     if (!project || !ShellHost::waitUntilOpened(project) || !ShellHost::waitUntilEvaluated(project))
@@ -348,7 +272,7 @@ void TestShellModelSwap::cpuRows(bool withKind)
 {
     QTest::addColumn<int>("cpu");
     QTest::addColumn<bool>("ladder");
-    const QList<int> cpus = catalogueCpus();
+    const QList<int> cpus = CompileFixture::catalogueCpus();
     QVERIFY(!cpus.isEmpty());
     for (int code : cpus) {
         const QByteArray name = DeviceConfigReader::instance()->getDeviceNameByID(code).simplified().toUtf8();

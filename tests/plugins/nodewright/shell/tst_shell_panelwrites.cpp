@@ -161,8 +161,7 @@ QString valueFor(QWidget *field)
 void TestShellPanelWrites::initTestCase()
 {
     m_host = std::make_unique<ShellHost>();
-    QVERIFY(m_host->showActive());
-    m_host->window->resize(1400, 1000);
+    QVERIFY(m_host->showActive(QSize(1400, 1000)));
 }
 
 void TestShellPanelWrites::cleanupTestCase()

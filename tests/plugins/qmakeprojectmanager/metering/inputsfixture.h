@@ -19,6 +19,22 @@
 
 #include <memory>
 
+// An input block of the type on the channel, added to the diagram.
+inline BlockLoadData_t *addInputBlock(ProjectData *diagram, int type, int number, int channel)
+{
+    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
+    auto *block = new BlockLoadData_t;
+    block->blockCategory = gate->category;
+    quint16 *inputs = nullptr;
+    quint16 *outputs = nullptr;
+    BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false);
+    block->setBlockType(type);
+    block->setBlockNo(number);
+    block->setInput(1, quint16(channel));
+    diagram->addBlock(block);
+    return block;
+}
+
 struct InputTables
 {
     QTemporaryDir dir;
@@ -46,20 +62,7 @@ struct InputTables
         tree.selfDestruct();
     }
     // An input block of the type on the channel, added to the diagram.
-    BlockLoadData_t *addInput(int type, int number, int channel)
-    {
-        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
-        auto *block = new BlockLoadData_t;
-        block->blockCategory = gate->category;
-        quint16 *inputs = nullptr;
-        quint16 *outputs = nullptr;
-        BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false);
-        block->setBlockType(type);
-        block->setBlockNo(number);
-        block->setInput(1, quint16(channel));
-        diagram->addBlock(block);
-        return block;
-    }
+    BlockLoadData_t *addInput(int type, int number, int channel) { return addInputBlock(diagram, type, number, channel); }
     void removeInput(BlockLoadData_t *block)
     {
         diagram->removeBlock(block);

@@ -1,13 +1,12 @@
 // The "Ain Config" and "Rtd Config" panels over a host-free project core.
 
+#include "inputsfixture.h"
 #include "workbookfixture.h"
 
 #include "database/checkboxdelegateate.h"
 #include "meteringpanels/inputconfigform.h"
 
 #include "metering/ainconfigtabledata.h"
-#include "model/gateconfigreader.h"
-#include "records/blockrecords.h"
 
 #include <QAbstractItemDelegate>
 #include <QApplication>
@@ -44,19 +43,7 @@ struct InputPanel : WorkbookFixture
             form = std::make_unique<AinConfig>(core.get(), nullptr);
     }
     // An input block of the type on the channel.
-    void addInput(int type, int number, int channel)
-    {
-        const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
-        auto *block = new BlockLoadData_t;
-        block->blockCategory = gate->category;
-        quint16 *inputs = nullptr;
-        quint16 *outputs = nullptr;
-        BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false);
-        block->setBlockType(type);
-        block->setBlockNo(number);
-        block->setInput(1, quint16(channel));
-        diagram->addBlock(block);
-    }
+    void addInput(int type, int number, int channel) { addInputBlock(diagram, type, number, channel); }
     QTreeView *view() const { return form->view(); }
     // The view's cell of the row showing that offset.
     QModelIndex cellOf(int offset, int column) const

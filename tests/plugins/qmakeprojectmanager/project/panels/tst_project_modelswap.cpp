@@ -1,12 +1,11 @@
-#include "database/sqliteconnector.h"
-#include "records/blockrecords.h"
+#include "../../compiler/compilefixture.h"
+#include "../../metering/inputsfixture.h"
+#include "storedrows.h"
+
 #include "metering/ainconfigtabledata.h"
 #include "model/blocknomanager.h"
 #include "model/blockloaddata.h"
 #include "model/deviceconfigreader.h"
-#include "model/gateconfigreader.h"
-#include "model/genericgatedata.h"
-#include "model/pproductfeature.h"
 #include "model/projectdatatree.h"
 #include "project/core/lumaflwprojectcore.h"
 #include "project/panels/deviceconfigform.h"
@@ -19,7 +18,6 @@
 #include <QHash>
 #include <QSet>
 #include <QSqlQuery>
-#include <QSqlRecord>
 #include <QStandardItem>
 #include <QStandardItemModel>
 #include <QTemporaryDir>
@@ -59,49 +57,6 @@ namespace {
 
 constexpr int AnalogueInput = 30;
 constexpr int RtdInput = 34;
-
-QList<int> mainDeviceCodes()
-{
-    QList<int> codes;
-    const QMap<int, pProductFeature_t *> devices = DeviceConfigReader::instance()->getGlobalDeviceFeatures();
-    for (auto it = devices.cbegin(); it != devices.cend(); ++it)
-        if (it.value() && DeviceConfigReader::isMainDevice(it.value()))
-            codes.append(it.key());
-    return codes;
-}
-
-// Every stored row of every table of the database, by table: its values without the
-// row key SQLite assigns (a column "INTEGER PRIMARY KEY", which no operation reads),
-// sorted.
-QMap<QString, QStringList> storedRows(const QSqlDatabase &database)
-{
-    QMap<QString, QStringList> rows;
-    QSqlQuery tables(database);
-    tables.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' ORDER BY name"));
-    QStringList names;
-    while (tables.next())
-        names.append(tables.value(0).toString());
-    for (const QString &name : qAsConst(names)) {
-        QStringList columns;
-        QSqlQuery info(database);
-        info.exec(QStringLiteral("PRAGMA table_info(\"%1\")").arg(name));
-        while (info.next())
-            if (!(info.value(5).toInt() > 0 && info.value(2).toString().compare(QLatin1String("INTEGER"), Qt::CaseInsensitive) == 0))
-                columns.append(QLatin1Char('"') + info.value(1).toString() + QLatin1Char('"'));
-        QSqlQuery q(database);
-        if (columns.isEmpty()
-            || !q.exec(QStringLiteral("SELECT %1 FROM \"%2\" ORDER BY rowid").arg(columns.join(QLatin1Char(',')), name)))
-            continue;
-        while (q.next()) {
-            QStringList values;
-            for (int i = 0; i < q.record().count(); ++i)
-                values.append(q.value(i).toString());
-            rows[name].append(values.join(QLatin1Char('|')));
-        }
-        rows[name].sort();
-    }
-    return rows;
-}
 
 // What every item model of the project shows, by model.
 QMap<QString, QStringList> shownRows(LumaflwProjectCore *core)
@@ -188,7 +143,7 @@ void TestProjectModelSwap::initTestCase()
     UserPrompt::startRecording();
     // The model with the most inputs: every other one is smaller somewhere or equal.
     int most = -1;
-    for (int code : mainDeviceCodes()) {
+    for (int code : CompileFixture::catalogueCpus()) {
         const int count = inputCount(code);
         if (count > most) {
             most = count;
@@ -213,7 +168,7 @@ void TestProjectModelSwap::cleanup()
 void TestProjectModelSwap::swapAndBackDeletesNothing_data()
 {
     QTest::addColumn<int>("smaller");
-    for (int code : mainDeviceCodes())
+    for (int code : CompileFixture::catalogueCpus())
         if (code != m_largest)
             QTest::newRow(qPrintable(DeviceConfigReader::instance()->getDeviceNameByID(code))) << code;
 }
@@ -233,7 +188,7 @@ void TestProjectModelSwap::swapAndBackDeletesNothing()
             QVERIFY(table->updateCell(mean));
         }
     }
-    const QMap<QString, QStringList> stored = storedRows(core->connector()->database());
+    const QMap<QString, QStringList> stored = StoredRows::byTable(core->connector()->database());
     const QMap<QString, QStringList> shown = shownRows(core.get());
     QVERIFY(!stored.isEmpty());
 
@@ -245,7 +200,7 @@ void TestProjectModelSwap::swapAndBackDeletesNothing()
     // first (a row holding only a new row's values may go: it comes back as it was).
     const bool asked = !UserPrompt::recorded().isEmpty();
     if (!asked) {
-        const QMap<QString, QStringList> during = storedRows(core->connector()->database());
+        const QMap<QString, QStringList> during = StoredRows::byTable(core->connector()->database());
         for (auto it = stored.cbegin(); it != stored.cend(); ++it)
             for (const QString &row : it.value())
                 if (row.contains(QLatin1String("|999|")))
@@ -255,7 +210,7 @@ void TestProjectModelSwap::swapAndBackDeletesNothing()
     choose(form, m_largest);
     form.onUpdateCPUAction();
     QCOMPARE(core->projectTree()->mainDeviceCode, m_largest);
-    const QMap<QString, QStringList> storedAfter = storedRows(core->connector()->database());
+    const QMap<QString, QStringList> storedAfter = StoredRows::byTable(core->connector()->database());
     const QMap<QString, QStringList> shownAfter = shownRows(core.get());
     QVERIFY2(storedAfter == stored, qPrintable(differences(stored, storedAfter)));
     QVERIFY2(shownAfter == shown, qPrintable(differences(shown, shownAfter)));
@@ -264,22 +219,6 @@ void TestProjectModelSwap::swapAndBackDeletesNothing()
 namespace {
 
 constexpr int DeviceIoTypes[] = {30, 28, 32, 31, 29};
-
-// An input block of the type on the channel, in the diagram.
-BlockLoadData_t *addInput(ProjectData *diagram, int type, int number, int channel)
-{
-    const GenericGateData *gate = GateConfigReader::instance()->getGenericGateDataByFbdtype(type);
-    auto *block = new BlockLoadData_t;
-    block->blockCategory = gate->category;
-    quint16 *inputs = nullptr;
-    quint16 *outputs = nullptr;
-    BlockRecords::initGateData(block->blockCategory, &block->fblock, &inputs, &outputs, false);
-    block->setBlockType(type);
-    block->setBlockNo(number);
-    block->setInput(1, quint16(channel));
-    diagram->addBlock(block);
-    return block;
-}
 
 // Every block of the project: its diagram, number, type, name and label, in list order.
 QStringList blocksOf(const ProjectDataTree *tree)
@@ -313,10 +252,10 @@ void TestProjectModelSwap::deletedBlockOfAHiddenRowIsGoneWhenShown_data()
     QTest::addColumn<int>("smaller");
     for (int type : {AnalogueInput, RtdInput}) {
         int largest = 0;
-        for (int code : mainDeviceCodes())
+        for (int code : CompileFixture::catalogueCpus())
             largest = qMax(largest, inputsOf(code, type));
         // A model with fewer such inputs than the largest, but some.
-        for (int code : mainDeviceCodes())
+        for (int code : CompileFixture::catalogueCpus())
             if (inputsOf(code, type) > 0 && inputsOf(code, type) < largest) {
                 QTest::newRow(type == AnalogueInput ? "analogue input" : "RTD input") << type << code;
                 break;
@@ -332,14 +271,14 @@ void TestProjectModelSwap::deletedBlockOfAHiddenRowIsGoneWhenShown()
     QFETCH(int, type);
     QFETCH(int, smaller);
     int larger = -1;
-    for (int code : mainDeviceCodes())
+    for (int code : CompileFixture::catalogueCpus())
         if (larger < 0 || inputsOf(code, type) > inputsOf(larger, type))
             larger = code;
     auto core = openProject(larger);
     const int channel = inputsOf(smaller, type);
     auto *diagram = new ProjectData;
     core->projectTree()->insertKvoData(m_dir.filePath(QStringLiteral("inputs.kvo")), diagram);
-    BlockLoadData_t *block = addInput(diagram, type, 5010, channel);
+    BlockLoadData_t *block = addInputBlock(diagram, type, 5010, channel);
     core->init();
     AinConfigTableData *table = type == AnalogueInput ? core->projectTree()->ainTable : core->projectTree()->rtdTable;
     const auto rowText = [table](int offset) {
@@ -376,7 +315,7 @@ void TestProjectModelSwap::deletedBlockOfAHiddenRowIsGoneWhenShown()
 void TestProjectModelSwap::ladderDeviceIoFollowsTheCpu_data()
 {
     QTest::addColumn<int>("cpu");
-    for (int code : mainDeviceCodes())
+    for (int code : CompileFixture::catalogueCpus())
         if (code != DeviceConfigForm::DefaultCpuCode)
             QTest::newRow(qPrintable(DeviceConfigReader::instance()->getDeviceNameByID(code))) << code;
 }
@@ -414,7 +353,7 @@ void TestProjectModelSwap::ladderDeviceIoInUseStays()
     const int own = DeviceConfigForm::DefaultCpuCode;
     // The CPU with the fewest digital inputs.
     int fewest = -1;
-    for (int code : mainDeviceCodes())
+    for (int code : CompileFixture::catalogueCpus())
         if (fewest < 0 || inputsOf(code, 28) < inputsOf(fewest, 28))
             fewest = code;
     QVERIFY(inputsOf(fewest, 28) < inputsOf(own, 28));
@@ -426,7 +365,7 @@ void TestProjectModelSwap::ladderDeviceIoInUseStays()
         if (block->blockType() == 28 && (!last || block->localBlockNo > last->localBlockNo))
             last = block;
     QVERIFY(last);
-    BlockLoadData_t *contact = addInput(diagram, 134, 100, 0);
+    BlockLoadData_t *contact = addInputBlock(diagram, 134, 100, 0);
     contact->ccBlockNumber = last->blockNo();
 
     DeviceConfigForm form(core.get());
