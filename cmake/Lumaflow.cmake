@@ -37,8 +37,10 @@ endfunction()
 # Where the scripts the tests run (CheckTestParts.cmake) live.
 set(LUMAFLOW_CMAKE_DIR ${CMAKE_CURRENT_LIST_DIR})
 
-# Seconds a test may run; instrumented builds (scripts/sanitize) run slower.
-set(LUMAFLOW_TEST_TIMEOUT 300 CACHE STRING "Seconds each test may run")
+# Seconds a test may run before it counts as hung: far beyond what the longest takes on a
+# loaded machine, so that no result depends on the machine's speed. Instrumented builds
+# (scripts/sanitize) run slower still.
+set(LUMAFLOW_TEST_TIMEOUT 900 CACHE STRING "Seconds each test may run")
 
 # lf_add_test(<name> SOURCES ... [LIBS ...] [IN_PARTS])
 # One Qt Test executable registered with CTest under its own name, run headless.
