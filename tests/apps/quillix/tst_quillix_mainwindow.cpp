@@ -61,6 +61,17 @@ bool hasLine(const QString &text, const QString &line)
     return text.split(QRegularExpression(QStringLiteral("[\r\n]"))).contains(line);
 }
 
+// The log ticked, the port opened, and a command entered in the command line.
+void sendWithLogOn(MainWindow &window, const QString &port, const QString &command)
+{
+    QTest::mouseClick(window.findChild<QCheckBox *>("checkBox_2"), Qt::LeftButton);
+    window.fillPortsCombobox({port});
+    QTest::mouseClick(window.findChild<QPushButton *>("portOpen"), Qt::LeftButton);
+    auto *line = window.findChild<QLineEdit *>("customCommand");
+    line->setText(command);
+    QTest::keyClick(line, Qt::Key_Return);
+}
+
 QStringList comboItems(QComboBox *combo)
 {
     QStringList items;
@@ -307,12 +318,7 @@ void TestMainWindow::repeatedPasswordIsNotLogged()
     const QString path = QDir(home->path()).absoluteFilePath("log.txt");
     {
         TestWindow window;
-        QTest::mouseClick(window.findChild<QCheckBox *>("checkBox_2"), Qt::LeftButton);
-        window.fillPortsCombobox({device.pcPort()});
-        QTest::mouseClick(window.findChild<QPushButton *>("portOpen"), Qt::LeftButton);
-        auto *line = window.findChild<QLineEdit *>("customCommand");
-        line->setText("AT+PASSWORD=hunter2");
-        QTest::keyClick(line, Qt::Key_Return);
+        sendWithLogOn(window, device.pcPort(), "AT+PASSWORD=hunter2");
         auto *console = window.findChild<QTextEdit *>("textEdit");
         QVERIFY(QTest::qWaitFor([&] { return hasLine(console->toPlainText(), "OK"); }, 3000));
         QVERIFY(console->toPlainText().contains("AT+PASSWORD=****"));
@@ -352,12 +358,7 @@ void TestMainWindow::echoSplitAnywhereIsNotLogged()
     const QString path = QDir(home->path()).absoluteFilePath("log.txt");
     {
         TestWindow window;
-        QTest::mouseClick(window.findChild<QCheckBox *>("checkBox_2"), Qt::LeftButton);
-        window.fillPortsCombobox({device.pcPort()});
-        QTest::mouseClick(window.findChild<QPushButton *>("portOpen"), Qt::LeftButton);
-        auto *line = window.findChild<QLineEdit *>("customCommand");
-        line->setText(command);
-        QTest::keyClick(line, Qt::Key_Return);
+        sendWithLogOn(window, device.pcPort(), command);
         QVERIFY(QTest::qWaitFor([&] { return device.lines.contains(command); }, 10000));
         auto *console = window.findChild<QTextEdit *>("textEdit");
         // The end of an earlier answer and the echo's first piece; then the rest.

@@ -32,6 +32,17 @@ QStringList texts(const QSignalSpy &spy)
     return out;
 }
 
+// The facade set to reach the stand-in over TCP.
+TcpCommunicator *aimAt(InterCommunicator &facade, const StandInDevice &device)
+{
+    facade.setComInterface(ComTcp);
+    TcpCommunicator *tcp = facade.tcpcomm();
+    tcp->connection()->host = QStringLiteral("127.0.0.1");
+    tcp->connection()->port = device.port();
+    tcp->setStopOnlineWaitMs(10);
+    return tcp;
+}
+
 // What the stand-in does in each row, besides answering what it is asked.
 const QStringList &scenes()
 {
@@ -75,11 +86,7 @@ void TestCommReceives::receiveTakesOnlyWhatItAskedFor()
 
     StandInDevice device;
     InterCommunicator facade;
-    facade.setComInterface(ComTcp);
-    TcpCommunicator *tcp = facade.tcpcomm();
-    tcp->connection()->host = QStringLiteral("127.0.0.1");
-    tcp->connection()->port = device.port();
-    tcp->setStopOnlineWaitMs(10);
+    TcpCommunicator *tcp = aimAt(facade, device);
     QTemporaryDir store;
     tcp->setStoreDirectory(store.path());
 
@@ -162,11 +169,7 @@ void TestCommReceives::cancelledDownloadLeavesTheParameterRead()
 {
     StandInDevice device;
     InterCommunicator facade;
-    facade.setComInterface(ComTcp);
-    TcpCommunicator *tcp = facade.tcpcomm();
-    tcp->connection()->host = QStringLiteral("127.0.0.1");
-    tcp->connection()->port = device.port();
-    tcp->setStopOnlineWaitMs(10);
+    TcpCommunicator *tcp = aimAt(facade, device);
     const QByteArray parameters = pattern(324, 1);
     device.files.insert(DeviceFile::Parameters, parameters);
     device.files.insert(DeviceFile::ProjectArchive, pattern(1000, 2));
